@@ -1,0 +1,118 @@
+// POSIX implementation of the OS layer (the native build: tools, unit tests, benchmarks).
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::uint32_t tick_count() noexcept {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint32_t>(std::uint64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
+guid_t new_guid() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::uint64_t a = rng(), b = rng();
+  guid_t g;
+  g.data1 = std::uint32_t(a);
+  g.data2 = std::uint16_t(a >> 32);
+  g.data3 = std::uint16_t(((a >> 48) & 0x0FFF) | 0x4000);
+  for (int i = 0; i < 8; ++i) g.data4[i] = std::uint8_t(b >> (8 * i));
+  g.data4[0] = std::uint8_t((g.data4[0] & 0x3F) | 0x80);
+  return g;
+}
+
+std::uint64_t system_time_filetime() noexcept {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  constexpr std::uint64_t kEpochDiff = 116444736000000000ULL;  // 1601 -> 1970 in 100 ns
+  return kEpochDiff + std::uint64_t(ts.tv_sec) * 10000000ULL + std::uint64_t(ts.tv_nsec) / 100;
+}
+
+local_time_t local_time() noexcept {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  localtime_r(&ts.tv_sec, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+          int(ts.tv_nsec / 1000000)};
+}
+
+long utc_offset_seconds(std::int64_t unix_seconds) noexcept {
+  time_t t = static_cast<time_t>(unix_seconds);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return 0;
+  return tm.tm_gmtoff;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(ss).str();
+}
+
+namespace {
+
+class posix_mapped_file final : public mapped_file {
+ public:
+  posix_mapped_file(void* base, std::size_t size) : base_(base), size_(size) {}
+  ~posix_mapped_file() override {
+    if (base_) munmap(base_, size_);
+  }
+  posix_mapped_file(const posix_mapped_file&) = delete;
+  posix_mapped_file& operator=(const posix_mapped_file&) = delete;
+  const char* data() const noexcept override { return base_ ? static_cast<const char*>(base_) : ""; }
+  std::size_t size() const noexcept override { return size_; }
+
+ private:
+  void* base_;
+  std::size_t size_;
+};
+
+struct fd_closer {
+  int fd;
+  ~fd_closer() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<mapped_file> mapped_file::open(const std::filesystem::path& path) {
+  fd_closer f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  auto size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) return std::make_unique<posix_mapped_file>(nullptr, 0);
+  void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, f.fd, 0);
+  if (base == MAP_FAILED) return nullptr;
+  return std::make_unique<posix_mapped_file>(base, size);
+}
+
+std::optional<std::string> get_env(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::uint32_t last_error() noexcept { return 0; }
+std::uint32_t process_id() noexcept { return static_cast<std::uint32_t>(getpid()); }
+std::uint32_t thread_id() noexcept { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+// The portable heart of the tracer: the call stack, formatting, date and time stamps, and the
+// hand-off of finished records to the current output under the record lock.
+#include "tracecore/trace.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/platform.h"
+
+namespace tracecore {
+namespace detail {
+std::atomic<bool> g_active{false};
+std::atomic<std::uint32_t> g_mask{0};
+}  // namespace detail
+
+namespace {
+
+constexpr std::size_t kMaxWide = 399;  // of a 400-character buffer
+constexpr int kStackDepth = 128;
+
+struct call_stack_t {
+  const char* names[kStackDepth];
+  int depth = 0;  // may exceed kStackDepth; names beyond it are not kept
+};
+thread_local call_stack_t t_stack;
+
+class std_record_lock final : public record_lock_t {
+ public:
+  void lock() noexcept override { m_.lock(); }
+  void unlock() noexcept override { m_.unlock(); }
+
+ private:
+  std::mutex m_;
+};
+
+struct engine_t {
+  std::mutex config;  // guards output, lock and refresh settings against replacement
+  std::unique_ptr<outputstorageinterface_t> output;
+  std::unique_ptr<record_lock_t> lock = std::make_unique<std_record_lock>();
+  std::atomic<int> mode{mode_nowhere};
+  std::atomic<bool> shut{false};
+  std::atomic<refresh_fn> refresh{nullptr};
+  std::atomic<std::uint32_t> period{30000};
+  std::atomic<std::uint32_t> next_refresh{0};
+  // Date and time of the previous record (under the record lock).
+  int last_date[3] = {0, 0, 0};
+  int last_time[4] = {-1, -1, -1, -1};
+};
+
+engine_t& engine() {
+  static engine_t* e = new engine_t;  // never destroyed: tracing may run during static teardown
+  return *e;
+}
+
+void update_active(engine_t& e) {
+  detail::g_active.store(!e.shut.load() && e.mode.load() != mode_nowhere && e.output != nullptr,
+                         std::memory_order_relaxed);
+}
+
+// Cuts UTF-8 text to at most kMaxWide UTF-16 units without splitting a character.
+std::size_t cut_to_wide_limit(std::string_view s) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    std::size_t w = len == 4 ? 2 : 1;
+    if (units + w > kMaxWide) return i;
+    if (i + len > s.size()) return i;
+    units += w;
+    i += len;
+  }
+  return s.size();
+}
+
+void write_record(char kind, std::string_view text) noexcept {
+  engine_t& e = engine();
+  try {
+    std::lock_guard config(e.config);
+    if (!e.output || e.shut.load()) return;
+    e.lock->lock();
+    struct unlock_t {
+      record_lock_t* l;
+      ~unlock_t() { l->unlock(); }
+    } unlock{e.lock.get()};
+    const char* fn = current_function();
+    auto now = platform::local_time();
+    char stamp[32];
+    if (now.year != e.last_date[0] || now.month != e.last_date[1] || now.day != e.last_date[2]) {
+      e.last_date[0] = now.year;
+      e.last_date[1] = now.month;
+      e.last_date[2] = now.day;
+      int n = std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+      e.output->write(kind_date, std::string_view(stamp, std::size_t(n)), fn);
+    }
+    if (now.hour != e.last_time[0] || now.minute != e.last_time[1] || now.second != e.last_time[2] ||
+        now.millisecond != e.last_time[3]) {
+      e.last_time[0] = now.hour;
+      e.last_time[1] = now.minute;
+      e.last_time[2] = now.second;
+      e.last_time[3] = now.millisecond;
+      int n = std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", now.hour, now.minute,
+                            now.second, now.millisecond);
+      e.output->write(kind_time, std::string_view(stamp, std::size_t(n)), fn);
+    }
+    e.output->write(kind, text.substr(0, cut_to_wide_limit(text)), fn);
+  } catch (...) {
+    // A trace call never fails its caller.
+  }
+}
+
+void maybe_refresh() noexcept {
+  engine_t& e = engine();
+  refresh_fn fn = e.refresh.load(std::memory_order_relaxed);
+  if (!fn || e.shut.load(std::memory_order_relaxed)) return;
+  std::uint32_t now = platform::tick_count();
+  std::uint32_t due = e.next_refresh.load(std::memory_order_relaxed);
+  if (std::int32_t(now - due) < 0) return;
+  // Only the thread that moves the deadline runs the refresh.
+  if (!e.next_refresh.compare_exchange_strong(due, now + e.period.load())) return;
+  try {
+    fn();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+void vmessage(char kind, const char* format, va_list args) noexcept {
+  // Room for 399 UTF-16 units of UTF-8 (up to 3 bytes each) and the terminator.
+  char buf[kMaxWide * 3 + 1];
+  int n = std::vsnprintf(buf, sizeof buf, format ? format : "", args);
+  if (n < 0) return;
+  write_record(kind, std::string_view(buf, std::min<std::size_t>(std::size_t(n), sizeof buf - 1)));
+}
+
+void message(const char* format, ...) noexcept {
+  va_list args;
+  va_start(args, format);
+  vmessage(kind_message, format, args);
+  va_end(args);
+}
+
+}  // namespace detail
+
+void enter(const char* function) noexcept {
+  call_stack_t& s = t_stack;
+  if (s.depth < kStackDepth) s.names[s.depth] = function ? function : "";
+  ++s.depth;
+  maybe_refresh();
+}
+
+void leave() noexcept {
+  if (on()) write_record(kind_leave, {});
+  call_stack_t& s = t_stack;
+  if (s.depth > 0) --s.depth;
+}
+
+const char* current_function() noexcept {
+  const call_stack_t& s = t_stack;
+  if (s.depth <= 0) return "";
+  return s.depth <= kStackDepth ? s.names[s.depth - 1] : s.names[kStackDepth - 1];
+}
+
+void message(const char* format, ...) noexcept {
+  if (!on()) return;
+  va_list args;
+  va_start(args, format);
+  detail::vmessage(kind_message, format, args);
+  va_end(args);
+}
+
+void debug(const char* format, ...) noexcept {
+  if (!on()) return;
+  va_list args;
+  va_start(args, format);
+  detail::vmessage(kind_debug, format, args);
+  va_end(args);
+}
+
+void error(const char* text, std::uint32_t status) noexcept {
+  if (!on()) return;
+  char buf[kMaxWide * 3 + 1];
+  int n = std::snprintf(buf, sizeof buf, "0x%08X %s", unsigned(status), text ? text : "");
+  if (n < 0) return;
+  write_record(kind_error, std::string_view(buf, std::min<std::size_t>(std::size_t(n), sizeof buf - 1)));
+}
+
+std::uint32_t status_from_last_error(std::uint32_t last_error) noexcept {
+  if ((last_error & 0x1FFF0000u) != 0) return last_error;
+  if (std::int32_t(last_error) > 0) return 0x80070000u | (last_error & 0xFFFFu);
+  return last_error;
+}
+
+void error_lasterror(const char* text) noexcept {
+  if (!on()) return;
+  error(text, status_from_last_error(platform::last_error()));
+}
+
+void shutdown() noexcept {
+  engine_t& e = engine();
+  e.shut.store(true);
+  detail::g_active.store(false);
+}
+
+void set_output(std::unique_ptr<outputstorageinterface_t> output, int mode) noexcept {
+  engine_t& e = engine();
+  std::unique_ptr<outputstorageinterface_t> old;
+  {
+    std::lock_guard config(e.config);
+    old = std::move(e.output);
+    e.output = std::move(output);
+    e.mode.store(e.output ? mode : mode_nowhere);
+    e.last_date[0] = e.last_date[1] = e.last_date[2] = 0;
+    e.last_time[0] = e.last_time[1] = e.last_time[2] = e.last_time[3] = -1;
+    update_active(e);
+  }
+  // The old output is destroyed outside the lock: closing a file or a console may take time.
+}
+
+void set_mask(std::uint32_t m) noexcept { detail::g_mask.store(m); }
+std::uint32_t mask() noexcept { return detail::g_mask.load(); }
+int current_mode() noexcept { return engine().mode.load(); }
+
+void set_refresh(refresh_fn fn, std::uint32_t period_ms) noexcept {
+  engine_t& e = engine();
+  e.period.store(period_ms);
+  e.next_refresh.store(platform::tick_count() + period_ms);
+  e.refresh.store(fn);
+}
+
+void set_record_lock(std::unique_ptr<record_lock_t> lock) noexcept {
+  engine_t& e = engine();
+  std::lock_guard config(e.config);
+  e.lock = lock ? std::move(lock) : std::make_unique<std_record_lock>();
+}
+
+}  // namespace tracecore

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tracecore/test_sink.h"
+#include "tracecore/trace.h"
+
+using tracecore::testing::capture_t;
+
+TEST(TraceCore, NothingIsWrittenWhileOff) {
+  EXPECT_FALSE(tracecore::on());
+  EXPECT_EQ(tracecore::current_mode(), tracecore::mode_nowhere);
+  int evaluated = 0;
+  auto arg = [&] { return ++evaluated; };
+  QV_TRACE("value %d", arg());
+  EXPECT_EQ(evaluated, 0) << "arguments must not be evaluated while tracing is off";
+  capture_t trace;
+  EXPECT_TRUE(trace.lines().empty());
+}
+
+TEST(TraceCore, RecordsCarryKindFunctionAndText) {
+  capture_t trace;
+  {
+    QV_SCOPE("Mozilla::OnLoad");
+    QV_TRACE("found %d controls in %s", 3, "frame");
+    {
+      QV_SCOPE("inner");
+      tracecore::debug("deep");
+    }
+    QV_TRACE_ERROR("OpenFileMapping", 0x80070002u);
+    QV_TRACE("done");
+  }
+  auto lines = trace.lines();
+  ASSERT_EQ(lines.size(), 6u) << trace.dump();
+  EXPECT_EQ(lines[0].kind, 'U');
+  EXPECT_EQ(lines[0].function, "Mozilla::OnLoad");
+  EXPECT_EQ(lines[0].text, "found 3 controls in frame");
+  EXPECT_EQ(lines[1].kind, 'D');
+  EXPECT_EQ(lines[1].function, "inner");
+  EXPECT_EQ(lines[2].kind, '<');
+  EXPECT_EQ(lines[2].function, "inner");
+  EXPECT_EQ(lines[3].kind, 'E');
+  EXPECT_EQ(lines[3].text, "0x80070002 OpenFileMapping");
+  EXPECT_EQ(lines[4].text, "done");
+  EXPECT_EQ(lines[5].kind, '<');
+  EXPECT_EQ(lines[5].function, "Mozilla::OnLoad");
+  EXPECT_TRUE(trace.has('<', "Mozilla::OnLoad"));
+  EXPECT_EQ(tracecore::current_function(), std::string());
+}
+
+TEST(TraceCore, CategoryLinesFollowTheMask) {
+  capture_t trace(tracecore::cat_cache);
+  QV_TRACE_CAT(tracecore::cat_cache, "cache line");
+  QV_TRACE_CAT(tracecore::cat_formmatch, "match line");
+  EXPECT_TRUE(trace.contains("cache line"));
+  EXPECT_FALSE(trace.contains("match line"));
+}
+
+TEST(TraceCore, LongMessagesAreCutTo399WideCharacters) {
+  capture_t trace;
+  std::string ascii(1000, 'x');
+  QV_TRACE("%s", ascii.c_str());
+  // Two-byte UTF-8 characters count once; a four-byte one counts twice and is never split.
+  std::string accented;
+  for (int i = 0; i < 500; ++i) accented += "\xC3\xA9";
+  QV_TRACE("%s", accented.c_str());
+  std::string astral = std::string(398, 'a') + "\xF0\x9F\x94\x91";
+  QV_TRACE("%s", astral.c_str());
+  auto t = trace.texts();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].size(), 399u);
+  EXPECT_EQ(t[1].size(), 2 * 399u);
+  EXPECT_EQ(t[2], std::string(398, 'a'));
+}
+
+TEST(TraceCore, LastErrorBecomesAStatus) {
+  struct { std::uint32_t in, out; } cases[] = {
+      {2, 0x80070002u},
+      {0xFFFF, 0x8007FFFFu},
+      {0x12345, 0x12345u},  // bit 0x10000 lies in the facility field
+      {0x80070005u, 0x80070005u},
+      {0x00070005u, 0x00070005u},  // already has a facility
+      {0, 0},
+  };
+  for (auto& c : cases) EXPECT_EQ(tracecore::status_from_last_error(c.in), c.out) << c.in;
+}
+
+TEST(TraceCore, DeepStacksKeepWorking) {
+  capture_t trace;
+  for (int i = 0; i < 300; ++i) tracecore::enter("deep");
+  QV_TRACE("at depth");
+  for (int i = 0; i < 300; ++i) tracecore::leave();
+  EXPECT_EQ(tracecore::current_function(), std::string());
+  EXPECT_TRUE(trace.contains("at depth"));
+}
+
+TEST(TraceCore, ShutdownSilencesEverything) {
+  // Runs last in its own process state: shutdown is one-way.
+  capture_t trace;
+  tracecore::shutdown();
+  QV_TRACE("after shutdown");
+  tracecore::message("after shutdown");
+  EXPECT_FALSE(trace.contains("after shutdown"));
+}

@@ -65,9 +65,10 @@ function(qv_test name)
     PROPERTIES ${props})
 endfunction()
 
-# qv_executable(name [WIN32] [GUI] SOURCES ... [LIBS ...]): a program (tool, helper).
+# qv_executable(name [WIN32] [GUI] [WMAIN] SOURCES ... [LIBS ...]): a program (tool, helper).
+# WMAIN: on Windows the entry is wmain/wWinMain (wide command line).
 function(qv_executable name)
-  cmake_parse_arguments(A "WIN32;GUI;PORTABLE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "WIN32;GUI;PORTABLE;WMAIN" "" "SOURCES;LIBS" ${ARGN})
   if(QV_FUZZ OR (A_WIN32 AND NOT WIN32))
     return()
   endif()
@@ -79,7 +80,7 @@ function(qv_executable name)
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  if(WIN32)
+  if(WIN32 AND A_WMAIN)
     target_link_options(${name} PRIVATE -municode)
   endif()
 endfunction()

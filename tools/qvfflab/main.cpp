@@ -1,0 +1,56 @@
+// qvfflab: runs the component's own page and manifest logic from the command line and prints
+// JSON. Each command group lives in a file of its own.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "qvfflab/commands.h"
+
+namespace {
+
+struct command_t {
+  const char* name;
+  int (*run)(int argc, char** argv);  // argv[0] is the group name
+  const char* usage;
+};
+
+const command_t kCommands[] = {
+#ifdef QV_LAB_BLOCK
+    {"block", qvfflab::run_block, "block decode FILE | block encode FILE.json"},
+#endif
+#ifdef QV_LAB_MANIFEST
+    {"manifest", qvfflab::run_manifest, "manifest normalize FILE | manifest json FILE"},
+#endif
+#ifdef QV_LAB_PAGE
+    {"controls", qvfflab::run_controls, "controls PAGE"},
+    {"match", qvfflab::run_match, "match PAGE MANIFEST"},
+    {"fill", qvfflab::run_fill, "fill PAGE MANIFEST PROFILE [--form N]"},
+#endif
+    {nullptr, nullptr, nullptr},
+};
+
+int usage() {
+  std::fprintf(stderr, "usage: qvfflab COMMAND ...\n");
+  for (const command_t* c = kCommands; c->name; ++c) std::fprintf(stderr, "  qvfflab %s\n", c->usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  for (const command_t* c = kCommands; c->name; ++c) {
+    if (std::strcmp(argv[1], c->name) == 0) {
+      try {
+        return c->run(argc - 1, argv + 1);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "qvfflab: %s\n", e.what());
+        return 1;
+      } catch (...) {
+        std::fprintf(stderr, "qvfflab: unexpected failure\n");
+        return 1;
+      }
+    }
+  }
+  return usage();
+}

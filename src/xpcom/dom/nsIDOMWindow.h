@@ -1,0 +1,26 @@
+// The window that shows a document.
+#pragma once
+
+#include "xpcom/nsISupports.h"
+#include "xpcom/nsStringAPI.h"
+
+class nsIDOMDocument;
+class nsIDOMWindowCollection;
+
+class nsIDOMWindow : public nsISupports {
+ public:
+  static constexpr nsIID kIID = NS_IID("{7B9BC251-B846-48BA-B66C-B12D2A48441C}");
+
+  virtual nsresult GetDocument(nsIDOMDocument** document) = 0;
+  // A top window is its own parent.
+  virtual nsresult GetParent(nsIDOMWindow** parent) = 0;
+  virtual nsresult GetTop(nsIDOMWindow** top) = 0;
+  // The windows of the document's frames and inline frames.
+  virtual nsresult GetFrames(nsIDOMWindowCollection** frames) = 0;
+  virtual nsresult GetScrollX(PRInt32* x) = 0;
+  virtual nsresult GetScrollY(PRInt32* y) = 0;
+  virtual nsresult GetName(nsAString& name) = 0;
+
+ protected:
+  ~nsIDOMWindow() = default;
+};

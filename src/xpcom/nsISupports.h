@@ -1,0 +1,22 @@
+// The root of every interface: identity by interface identifier and a reference count.
+// Interfaces are abstract classes with no data and no virtual destructor, so that their
+// table of methods is the same on both sides of a module boundary: slot 0 QueryInterface,
+// 1 AddRef, 2 Release, then the interface's own methods in declaration order.
+#pragma once
+
+#include "xpcom/nsID.h"
+#include "xpcom/nscore.h"
+
+class nsISupports {
+ public:
+  static constexpr nsIID kIID = NS_IID("{00000000-0000-0000-C000-000000000046}");
+
+  // On success stores the object's view for `iid` in *result with one reference added;
+  // otherwise stores null and returns NS_ERROR_NO_INTERFACE.
+  virtual nsresult QueryInterface(const nsIID& iid, void** result) = 0;
+  virtual std::uint32_t AddRef() = 0;
+  virtual std::uint32_t Release() = 0;
+
+ protected:
+  ~nsISupports() = default;
+};

@@ -1,0 +1,163 @@
+#include "xpcom/nsModule.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+std::atomic<std::uint32_t> g_live{0};
+// Factory locks and live factories keep the library loaded.
+std::atomic<std::int32_t> g_locks{0};
+
+class generic_factory_t final : public nsIFactory {
+ public:
+  explicit generic_factory_t(const nsModuleComponentInfo* info) noexcept : info_(info) { ++g_live; }
+  ~generic_factory_t() {
+    if (info_->mFactoryDestructor) info_->mFactoryDestructor();
+    --g_live;
+  }
+
+  nsresult QueryInterface(const nsIID& iid, void** result) override {
+    if (!result) return NS_ERROR_NULL_POINTER;
+    if (iid == nsIFactory::kIID || iid == nsISupports::kIID) {
+      *result = static_cast<nsIFactory*>(this);
+      AddRef();
+      return NS_OK;
+    }
+    *result = nullptr;
+    return NS_ERROR_NO_INTERFACE;
+  }
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override {
+    std::uint32_t n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  nsresult CreateInstance(nsISupports* outer, const nsIID& iid, void** result) override {
+    if (!result) return NS_ERROR_NULL_POINTER;
+    *result = nullptr;
+    if (!info_->mConstructor) return NS_ERROR_FACTORY_NOT_REGISTERED;
+    return info_->mConstructor(outer, iid, result);
+  }
+  nsresult LockFactory(PRBool lock) override {
+    if (lock) ++g_locks;
+    else --g_locks;
+    return NS_OK;
+  }
+
+ private:
+  const nsModuleComponentInfo* info_;
+  std::atomic<std::uint32_t> refs_{0};
+};
+
+class generic_module_t final : public nsIModule {
+ public:
+  explicit generic_module_t(const nsModuleInfo* info) noexcept : info_(info) { ++g_live; }
+  ~generic_module_t() {
+    if (info_->mDtor) info_->mDtor(this);
+    --g_live;
+  }
+
+  nsresult QueryInterface(const nsIID& iid, void** result) override {
+    if (!result) return NS_ERROR_NULL_POINTER;
+    if (iid == nsIModule::kIID || iid == nsISupports::kIID) {
+      *result = static_cast<nsIModule*>(this);
+      AddRef();
+      return NS_OK;
+    }
+    *result = nullptr;
+    return NS_ERROR_NO_INTERFACE;
+  }
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override {
+    std::uint32_t n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  nsresult GetClassObject(nsIComponentManager*, const nsCID& cid, const nsIID& iid, void** result) override {
+    if (!result) return NS_ERROR_NULL_POINTER;
+    *result = nullptr;
+    for (std::uint32_t i = 0; i < info_->mCount; ++i) {
+      const nsModuleComponentInfo& c = info_->mComponents[i];
+      if (!(c.mCID == cid)) continue;
+      nsIFactory* factory = nullptr;
+      nsresult rv = NS_NewGenericFactory(&factory, &c);
+      if (rv != NS_OK) return rv;
+      rv = factory->QueryInterface(iid, result);
+      factory->Release();
+      return rv;
+    }
+    return NS_ERROR_FACTORY_NOT_REGISTERED;
+  }
+
+  nsresult RegisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader,
+                        const char* type) override {
+    nsresult result = NS_OK;
+    for (std::uint32_t i = 0; i < info_->mCount; ++i) {
+      const nsModuleComponentInfo& c = info_->mComponents[i];
+      if (!c.mRegisterSelfProc) continue;
+      nsresult rv = c.mRegisterSelfProc(manager, location, loader, type, &c);
+      if (NS_FAILED(rv)) result = rv;  // the other classes are still registered
+    }
+    return result;
+  }
+
+  nsresult UnregisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader) override {
+    nsresult result = NS_OK;
+    for (std::uint32_t i = 0; i < info_->mCount; ++i) {
+      const nsModuleComponentInfo& c = info_->mComponents[i];
+      if (!c.mUnregisterSelfProc) continue;
+      nsresult rv = c.mUnregisterSelfProc(manager, location, loader, &c);
+      if (NS_FAILED(rv)) result = rv;
+    }
+    return result;
+  }
+
+  nsresult CanUnload(nsIComponentManager*, PRBool* result) override {
+    if (!result) return NS_ERROR_NULL_POINTER;
+    *result = PRBool(g_locks.load() <= 0);
+    return NS_OK;
+  }
+
+  nsresult start() noexcept { return info_->mCtor ? info_->mCtor(this) : NS_OK; }
+
+ private:
+  const nsModuleInfo* info_;
+  std::atomic<std::uint32_t> refs_{0};
+};
+
+}  // namespace
+
+nsresult NS_NewGenericFactory(nsIFactory** result, const nsModuleComponentInfo* info) noexcept {
+  if (!result) return NS_ERROR_NULL_POINTER;
+  *result = nullptr;
+  if (!info) return NS_ERROR_INVALID_ARG;
+  auto* f = new (std::nothrow) generic_factory_t(info);
+  if (!f) return NS_ERROR_OUT_OF_MEMORY;
+  f->AddRef();
+  *result = f;
+  return NS_OK;
+}
+
+nsresult NS_NewGenericModule2(const nsModuleInfo* info, nsIModule** result) noexcept {
+  if (!result) return NS_ERROR_NULL_POINTER;
+  *result = nullptr;
+  if (!info || info->mVersion != NS_MODULEINFO_VERSION || (info->mCount && !info->mComponents))
+    return NS_ERROR_INVALID_ARG;
+  auto* m = new (std::nothrow) generic_module_t(info);
+  if (!m) return NS_ERROR_OUT_OF_MEMORY;
+  m->AddRef();
+  nsresult rv = m->start();
+  if (NS_FAILED(rv)) {
+    m->Release();
+    return rv;
+  }
+  *result = m;
+  return NS_OK;
+}
+
+namespace xpcom {
+std::uint32_t live_generic_objects() noexcept { return g_live.load(); }
+}  // namespace xpcom

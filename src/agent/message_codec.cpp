@@ -1,0 +1,200 @@
+#include "agent/message_codec.h"
+
+namespace ffactions {
+
+using serialization::fake_memblock_t;
+using serialization::StorageNamed::InMemStorageSpace::CSSection;
+
+std::int32_t window_to_int(window_handle_t w) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(w));
+}
+
+window_handle_t window_from_int(std::int32_t v) noexcept {
+  return static_cast<window_handle_t>(static_cast<std::intptr_t>(v));
+}
+
+read_error read_block(std::span<const std::uint8_t> block, CInMemStorage& out) noexcept {
+  fake_memblock_t view(block);
+  read_error why = read_error::none;
+  out.parse(view, &why);
+  return why;
+}
+
+namespace {
+
+// A window handle field: the 32-bit reading rules apply to its travelling form.
+void get_window(const CInMemStorage& in, const char* name, window_handle_t& w, const CSSection* s) {
+  std::int32_t v = window_to_int(w);
+  if (in.get_int(name, v, s)) w = window_from_int(v);
+}
+
+void put_call_header(CInMemStorage& out, std::uint32_t request_id, window_handle_t target,
+                     window_handle_t active) {
+  auto header = out.get_section("callheader", true);
+  out.set_int("requestID", static_cast<std::int32_t>(request_id), header.get());
+  out.set_int("targetwnd", window_to_int(target), header.get());
+  out.set_int("activewnd", window_to_int(active), header.get());
+}
+
+void get_call_header(const CInMemStorage& in, std::uint32_t& request_id, window_handle_t& target,
+                     window_handle_t& active) {
+  auto header = in.find_section("callheader");
+  if (!header) return;
+  in.get_int("requestID", request_id, header.get());
+  get_window(in, "targetwnd", target, header.get());
+  get_window(in, "activewnd", active, header.get());
+}
+
+void put_manifest_profile_id(CInMemStorage& out, const agent_request_t& r) {
+  auto id = out.get_section("manifestprofileID", true);
+  out.set_wide("manifestfilename", r.manifest_name, id.get());
+  out.set_int("currentformindex", r.current_form, id.get());
+  out.set_int("profileindex", r.profile_index, id.get());
+}
+
+void put_profile_item(CInMemStorage& out, const profile_item_t& item, CSSection* s) {
+  out.set_int("value_op", item.value_op, s);
+  out.set_int("displayname_op", item.displayname_op, s);
+  out.set_wide("displayname", item.displayname, s);
+  out.set_wide("value", item.value, s);
+  out.set_narrow("dbname", item.dbname, s);
+  out.set_int("memid", item.memid, s);
+}
+
+void get_profile_item(const CInMemStorage& in, profile_item_t& item, const CSSection* s) {
+  in.get_int("value_op", item.value_op, s);
+  in.get_int("displayname_op", item.displayname_op, s);
+  in.get_wide("displayname", item.displayname, s);
+  in.get_wide("value", item.value, s);
+  in.get_narrow("dbname", item.dbname, s);
+  in.get_int("memid", item.memid, s);
+}
+
+}  // namespace
+
+// --- Notices -------------------------------------------------------------------------------
+
+void encode(const aborted_notice_t& r, CInMemStorage& out) {
+  out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
+}
+
+void encode(const version_notice_t& r, CInMemStorage& out) { out.set_int("version", r.version); }
+
+void encode(const highlight_notice_t& r, CInMemStorage& out) {
+  out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
+  out.set_int("accID", r.acc_id);
+  out.set_int("highlightagent", r.highlight_agent);
+}
+
+void encode(const data_notice_t& r, CInMemStorage& out) {
+  out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
+  out.set_wide("manifestasstring", r.manifest_xml);
+  out.set_flag("ischangepasswordprofile", r.is_change_password_profile);
+  auto data = out.get_section("datatofillin", true);
+  const fillin_data_t& d = r.data;
+  out.set_int("operation", d.operation, data.get());
+  out.set_int("profileindex", d.profile_index, data.get());
+  out.set_wide("profilename", d.profile_name, data.get());
+  out.set_wide("qlinkname", d.qlink_name, data.get());
+  out.set_int("submitprofile", d.submit_profile, data.get());
+  out.set_narrow("updatedate", d.update_date, data.get());
+  out.set_int("formindex", d.form_index, data.get());
+  out.set_flag("qlwocred", d.qlwocred, data.get());
+  auto items = out.get_sections_array("profileitems", true, data.get());
+  for (const profile_item_t& item : d.items) put_profile_item(out, item, items->append().get());
+}
+
+void decode(const CInMemStorage& in, aborted_notice_t& r) { in.get_int("requestID", r.request_id); }
+
+void decode(const CInMemStorage& in, version_notice_t& r) { in.get_int("version", r.version); }
+
+void decode(const CInMemStorage& in, highlight_notice_t& r) {
+  in.get_int("requestID", r.request_id);
+  in.get_int("accID", r.acc_id);
+  in.get_int("highlightagent", r.highlight_agent);
+}
+
+void decode(const CInMemStorage& in, data_notice_t& r) {
+  in.get_int("requestID", r.request_id);
+  in.get_wide("manifestasstring", r.manifest_xml);
+  in.get_flag("ischangepasswordprofile", r.is_change_password_profile);
+  auto data = in.find_section("datatofillin");
+  if (!data) return;
+  fillin_data_t& d = r.data;
+  in.get_int("operation", d.operation, data.get());
+  in.get_int("profileindex", d.profile_index, data.get());
+  in.get_wide("profilename", d.profile_name, data.get());
+  in.get_wide("qlinkname", d.qlink_name, data.get());
+  in.get_int("submitprofile", d.submit_profile, data.get());
+  in.get_narrow("updatedate", d.update_date, data.get());
+  in.get_int("formindex", d.form_index, data.get());
+  in.get_flag("qlwocred", d.qlwocred, data.get());
+  std::vector<std::shared_ptr<const CSSection>> sections;
+  if (!in.read_sections("profileitems", sections, data.get())) return;
+  profile_item_t item;  // one record for the whole array: fields carry over
+  d.items.reserve(d.items.size() + sections.size());
+  for (const auto& s : sections) {
+    get_profile_item(in, item, s.get());
+    d.items.push_back(item);
+  }
+}
+
+// --- Requests ------------------------------------------------------------------------------
+
+void encode_fillin_request(const agent_request_t& r, CInMemStorage& out) {
+  put_call_header(out, r.request_id, r.target_window, r.active_window);
+  put_manifest_profile_id(out, r);
+}
+
+void encode_create_manifest(const training_request_t& r, CInMemStorage& out) {
+  put_call_header(out, r.request_id, r.target_window, r.active_window);
+  out.set_narrow("domainmanifestnames", r.domain_manifest_names);
+  out.set_narrow("newmanifestasstring", r.new_manifest_xml);
+}
+
+void encode_profile_operation(const agent_request_t& r, CInMemStorage& out) {
+  put_call_header(out, r.request_id, r.target_window, r.active_window);
+  out.set_int("operation", r.operation);
+  put_manifest_profile_id(out, r);
+}
+
+void encode_change_password(const training_request_t& r, CInMemStorage& out) {
+  put_call_header(out, r.request_id, r.target_window, r.active_window);
+  out.set_narrow("domainmanifestnames", r.domain_manifest_names);
+}
+
+void encode(const highlight_rect_t& r, CInMemStorage& out) {
+  out.set_rect("accIDrect", r.rect);
+  out.set_int("highlightagent", r.highlight_agent);
+}
+
+void encode(const reply_window_t& r, CInMemStorage& out) {
+  out.set_int("replytowindow", window_to_int(r.reply_to_window));
+}
+
+void decode(const CInMemStorage& in, agent_request_t& r) {
+  get_call_header(in, r.request_id, r.target_window, r.active_window);
+  in.get_int("operation", r.operation);
+  auto id = in.find_section("manifestprofileID");
+  if (!id) return;
+  in.get_wide("manifestfilename", r.manifest_name, id.get());
+  in.get_int("currentformindex", r.current_form, id.get());
+  in.get_int("profileindex", r.profile_index, id.get());
+}
+
+void decode(const CInMemStorage& in, training_request_t& r) {
+  get_call_header(in, r.request_id, r.target_window, r.active_window);
+  in.get_narrow("domainmanifestnames", r.domain_manifest_names);
+  in.get_narrow("newmanifestasstring", r.new_manifest_xml);
+}
+
+void decode(const CInMemStorage& in, highlight_rect_t& r) {
+  in.get_rect("accIDrect", r.rect);
+  in.get_int("highlightagent", r.highlight_agent);
+}
+
+void decode(const CInMemStorage& in, reply_window_t& r) {
+  get_window(in, "replytowindow", r.reply_to_window, nullptr);
+}
+
+}  // namespace ffactions

@@ -1,0 +1,54 @@
+// Between message records and the storages that carry them. Encoders write every entry of
+// their message into a fresh storage; decoders fill a record from whatever entries a storage
+// holds, leaving a field as it was when its entry is absent or of another kind, so that a
+// record that starts with its defaults ends with the documented initial values.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "agent/in_mem_storage.h"
+#include "agent/message_records.h"
+
+namespace ffactions {
+
+using serialization::StorageNamed::InMemStorageSpace::CInMemStorage;
+using serialization::StorageNamed::InMemStorageSpace::read_error;
+
+// Window handles as they travel: the low 32 bits, sign-extended when read back.
+std::int32_t window_to_int(window_handle_t w) noexcept;
+window_handle_t window_from_int(std::int32_t v) noexcept;
+
+// Reads a block into `out` (see CInMemStorage::parse): read_error::none when it was whole.
+read_error read_block(std::span<const std::uint8_t> block, CInMemStorage& out) noexcept;
+
+// --- Notices from the Agent ------------------------------------------------------------------
+void encode(const aborted_notice_t& r, CInMemStorage& out);
+void encode(const version_notice_t& r, CInMemStorage& out);
+void encode(const highlight_notice_t& r, CInMemStorage& out);
+void encode(const data_notice_t& r, CInMemStorage& out);
+
+void decode(const CInMemStorage& in, aborted_notice_t& r);
+void decode(const CInMemStorage& in, version_notice_t& r);
+void decode(const CInMemStorage& in, highlight_notice_t& r);
+// The profile items are read into one record that starts at its defaults; each section
+// overwrites the fields it holds and a copy is appended, so a field a later section lacks
+// keeps the value of the section before it. No items without a non-empty "profileitems".
+void decode(const CInMemStorage& in, data_notice_t& r);
+
+// --- Requests to the Agent -------------------------------------------------------------------
+void encode_fillin_request(const agent_request_t& r, CInMemStorage& out);      // code 1
+void encode_create_manifest(const training_request_t& r, CInMemStorage& out);  // code 2
+void encode_profile_operation(const agent_request_t& r, CInMemStorage& out);   // code 3
+void encode_change_password(const training_request_t& r, CInMemStorage& out);  // code 4
+void encode(const highlight_rect_t& r, CInMemStorage& out);                    // code 5
+void encode(const reply_window_t& r, CInMemStorage& out);                      // code 6
+
+// Codes 1 and 3 ("operation" is read when present).
+void decode(const CInMemStorage& in, agent_request_t& r);
+// Codes 2 and 4 ("newmanifestasstring" is read when present).
+void decode(const CInMemStorage& in, training_request_t& r);
+void decode(const CInMemStorage& in, highlight_rect_t& r);
+void decode(const CInMemStorage& in, reply_window_t& r);
+
+}  // namespace ffactions

@@ -1,0 +1,110 @@
+// The cursor used while a storage block is written or read, and the compact length encoding
+// that every count and byte length of the block uses.
+//
+// A cursor covers `available` bytes after its base. Every advance happens only when the cursor
+// then still lies within them; otherwise it stays where it is. A reading cursor also carries a
+// sticky failure: the first malformation it meets (bytes missing, a bad type byte, a count
+// larger than the bytes left, nesting too deep) is recorded, every later read fails at once,
+// and the readers above stop and keep what they had read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace serialization::StorageNamed::InMemStorageSpace {
+
+// Why reading a block stopped early.
+enum class read_error : std::uint8_t {
+  none = 0,
+  truncated,     // a length, count, name or value runs past the end of the block
+  bad_type,      // an entry does not start with the type byte its container expects
+  unknown_type,  // an entry of a type code other than 1 to 4
+  too_deep,      // sections and section arrays nested deeper than max_nesting
+  bad_count,     // a count larger than the bytes left could ever hold
+  bad_header,    // shorter than 10 bytes, a wrong magic or a version above 1
+  no_memory,     // a value could not be allocated
+};
+const char* read_error_text(read_error e) noexcept;
+
+// How many containers (sections and arrays of sections, the root section included) may be
+// nested in a block. The messages use four levels; the limit keeps the recursive reader's stack
+// small whatever a block claims.
+inline constexpr int max_nesting = 32;
+
+// The number of bytes the compact encoding of `value` takes: 1, 2, 4 or 8.
+std::size_t compact_width(std::uint64_t value) noexcept;
+
+class running_ptr {
+ public:
+  // A writing cursor over `available` bytes at `base`.
+  running_ptr(std::uint8_t* base, std::size_t available) noexcept;
+  // A reading cursor over `available` bytes at `base`.
+  running_ptr(const std::uint8_t* base, std::size_t available) noexcept;
+
+  const std::uint8_t* base() const noexcept { return base_; }
+  const std::uint8_t* current() const noexcept { return base_ + pos_; }
+  std::size_t available() const noexcept { return available_; }
+  std::size_t offset() const noexcept { return pos_; }
+  std::size_t remaining() const noexcept { return available_ - pos_; }
+
+  // Moves on by n bytes when they lie within the available bytes; false (and no move) otherwise.
+  bool advance(std::size_t n) noexcept;
+
+  // Writing. Each returns false, and writes nothing, when the bytes do not fit.
+  bool put_u8(std::uint8_t v) noexcept;
+  bool put_bytes(const void* bytes, std::size_t n) noexcept;
+  bool put_compact(std::uint64_t value) noexcept;  // the narrowest width that holds the value
+
+  // Reading. Each fails (nothing, nullptr) without moving when the bytes are not there, and
+  // then records `truncated`; once the cursor has failed every read fails.
+  std::optional<std::uint8_t> peek_u8() const noexcept;
+  std::optional<std::uint8_t> get_u8() noexcept;
+  // A compact number; of an 8-byte encoding the low 32 bits are kept.
+  std::optional<std::uint32_t> get_compact() noexcept;
+  // A count of items of which each takes at least one byte: fails with `bad_count` when more
+  // are claimed than bytes remain, so that no reader loops or reserves on a forged count.
+  std::optional<std::uint32_t> get_count() noexcept;
+  // Steps over n bytes and returns where they start.
+  const std::uint8_t* get_bytes(std::size_t n) noexcept;
+  // A NUL-terminated name: the bytes before the NUL; the cursor steps over both.
+  std::optional<std::string_view> get_name() noexcept;
+
+  // Failure state of a reading cursor.
+  void fail(read_error e) noexcept {
+    if (error_ == read_error::none) error_ = e;
+  }
+  bool failed() const noexcept { return error_ != read_error::none; }
+  read_error error() const noexcept { return error_; }
+
+  // Entering a container: false (and `too_deep` recorded) when that passes max_nesting.
+  bool enter() noexcept;
+  void leave() noexcept { --depth_; }
+
+ private:
+  std::uint8_t* write_base_ = nullptr;  // null for a reading cursor
+  const std::uint8_t* base_ = nullptr;
+  std::size_t available_ = 0;
+  std::size_t pos_ = 0;
+  read_error error_ = read_error::none;
+  int depth_ = 0;
+};
+
+// Leaves the container on every path once entered.
+class nesting_guard {
+ public:
+  explicit nesting_guard(running_ptr& cur) noexcept : cur_(cur), entered_(cur.enter()) {}
+  ~nesting_guard() {
+    if (entered_) cur_.leave();
+  }
+  nesting_guard(const nesting_guard&) = delete;
+  nesting_guard& operator=(const nesting_guard&) = delete;
+  explicit operator bool() const noexcept { return entered_; }
+
+ private:
+  running_ptr& cur_;
+  bool entered_;
+};
+
+}  // namespace serialization::StorageNamed::InMemStorageSpace

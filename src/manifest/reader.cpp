@@ -1,0 +1,287 @@
+#include "manifest/reader.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "manifest/attribute_tables.h"
+#include "manifest/fileload_error.h"
+#include "manifest/normalize.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "tracecore/trace.h"
+
+namespace manifests {
+
+namespace {
+
+// ---- The element tree ---------------------------------------------------------------------
+
+struct context_t;
+using action_fn = void (*)(context_t&, const XML_Char** atts);
+
+struct node_t {
+  const char* name;
+  action_fn start;
+  action_fn end;
+  std::vector<const node_t*> children;
+};
+
+struct context_t {
+  manifest* m = nullptr;
+  std::vector<const node_t*> stack;  // nullptr marks an ignored element
+  process* current_process = nullptr;
+  class_* current_class = nullptr;
+  std::exception_ptr failure;  // raised inside a handler, rethrown after the parse
+  XML_Parser parser = nullptr;
+};
+
+form* last_form(context_t& c) { return c.m->forms.empty() ? nullptr : &c.m->forms.back(); }
+
+// The name attribute (wide) and the flags of a process, class or caption element.
+struct tree_entry_t {
+  bool named = false;
+  std::u16string name;
+  std::uint32_t flags = 0;
+};
+
+tree_entry_t tree_entry(const XML_Char** atts) {
+  tree_entry_t e;
+  for (; atts[0]; atts += 2) {
+    if (std::strcmp(atts[0], "name") == 0) {
+      e.named = true;
+      e.name = platform::utf8_to_utf16(atts[1]);
+    } else if (std::strcmp(atts[0], "type") == 0) {
+      apply_flag_word(e.flags, atts[1]);
+    }
+  }
+  return e;
+}
+
+void start_process(context_t& c, const XML_Char** atts) {
+  tree_entry_t e = tree_entry(atts);
+  process& p = c.m->processes[e.named ? e.name : u"all"];
+  p.flags |= e.flags;
+  c.current_process = &p;
+}
+void end_process(context_t& c, const XML_Char**) { c.current_process = nullptr; }
+
+void start_class(context_t& c, const XML_Char** atts) {
+  tree_entry_t e = tree_entry(atts);
+  if (!c.current_process || !e.named) return;
+  class_& k = c.current_process->classes[e.name];
+  k.flags |= e.flags;
+  c.current_class = &k;
+}
+void end_class(context_t& c, const XML_Char**) { c.current_class = nullptr; }
+
+void start_caption(context_t& c, const XML_Char** atts) {
+  tree_entry_t e = tree_entry(atts);
+  if (!c.current_class || !e.named) return;
+  c.current_class->captions[e.name] |= e.flags;
+}
+
+void start_descriptor(context_t& c, const XML_Char** atts) {
+  for (; atts[0]; atts += 2) apply_descriptor_attribute(*c.m, atts[0], atts[1]);
+}
+
+void start_form(context_t& c, const XML_Char**) { c.m->forms.emplace_back(); }
+
+void start_fcontext(context_t& c, const XML_Char** atts) {
+  if (form* f = last_form(c))
+    for (; atts[0]; atts += 2) apply_fcontext_attribute(f->fcontext, atts[0], atts[1]);
+}
+
+void start_detection(context_t& c, const XML_Char** atts) {
+  if (form* f = last_form(c))
+    for (; atts[0]; atts += 2) apply_detection_attribute(f->detection, atts[0], atts[1]);
+}
+
+void start_options(context_t& c, const XML_Char** atts) {
+  if (form* f = last_form(c))
+    for (; atts[0]; atts += 2) apply_options_attribute(f->options, atts[0], atts[1]);
+}
+
+void start_field(context_t& c, const XML_Char** atts) {
+  form* f = last_form(c);
+  if (!f) return;
+  field& x = f->fields.emplace_back();
+  for (; atts[0]; atts += 2) apply_field_attribute(x, atts[0], atts[1]);
+}
+
+const node_t& document_root() {
+  static const node_t field{"field", start_field, nullptr, {}};
+  static const node_t fields{"fields", nullptr, nullptr, {&field}};
+  static const node_t form_options{"options", start_options, nullptr, {}};
+  static const node_t detection{"detection", start_detection, nullptr, {}};
+  static const node_t fcontext{"fcontext", start_fcontext, nullptr, {}};
+  static const node_t form{"form", start_form, nullptr, {&fcontext, &detection, &form_options, &fields}};
+  static const node_t forms{"forms", nullptr, nullptr, {&form}};
+  static const node_t caption{"caption", start_caption, nullptr, {}};
+  static const node_t klass{"class", start_class, end_class, {&caption}};
+  static const node_t classes{"classes", nullptr, nullptr, {&klass}};
+  static const node_t process{"process", start_process, end_process, {&classes}};
+  static const node_t processes{"processes", nullptr, nullptr, {&process}};
+  static const node_t options{"options", nullptr, nullptr, {&processes}};
+  static const node_t descriptor{"descriptor", start_descriptor, nullptr, {}};
+  static const node_t manifest{"manifest", nullptr, nullptr, {&descriptor, &options, &forms}};
+  static const node_t root{"", nullptr, nullptr, {&manifest}};
+  return root;
+}
+
+// ---- Expat handlers -----------------------------------------------------------------------
+
+void XMLCALL on_start(void* user, const XML_Char* name, const XML_Char** atts) {
+  auto& c = *static_cast<context_t*>(user);
+  try {
+    const node_t* top = c.stack.back();
+    const node_t* found = nullptr;
+    if (top) {
+      for (const node_t* child : top->children) {
+        if (std::strcmp(child->name, name) == 0) {
+          found = child;
+          break;
+        }
+      }
+    }
+    c.stack.push_back(found);
+    if (found && found->start) found->start(c, atts);
+  } catch (...) {
+    // Nothing may unwind through the parser's C frames.
+    c.failure = std::current_exception();
+    XML_StopParser(c.parser, XML_FALSE);
+  }
+}
+
+void XMLCALL on_end(void* user, const XML_Char*) {
+  auto& c = *static_cast<context_t*>(user);
+  try {
+    const node_t* top = c.stack.back();
+    if (c.stack.size() > 1) c.stack.pop_back();
+    if (top && top->end) top->end(c, nullptr);
+  } catch (...) {
+    c.failure = std::current_exception();
+    XML_StopParser(c.parser, XML_FALSE);
+  }
+}
+
+struct parser_deleter {
+  void operator()(XML_Parser p) const noexcept { XML_ParserFree(p); }
+};
+using unique_parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, parser_deleter>;
+
+[[noreturn]] void throw_parse_error(XML_Parser p) {
+  const XML_LChar* text = XML_ErrorString(XML_GetErrorCode(p));
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%s at line %d [%d].\n", text ? text : "",
+                static_cast<int>(XML_GetCurrentLineNumber(p)),
+                static_cast<int>(XML_GetCurrentColumnNumber(p)));
+  throw std::runtime_error(buf);
+}
+
+// Resets `m`, parses the document into it and normalises the result.
+void parse_into(std::string_view text, manifest& m, bool alien) {
+  m = manifest{};
+  unique_parser parser(XML_ParserCreate(nullptr));
+  if (!parser) throw std::runtime_error("XML_ParserCreate failed");
+  context_t c;
+  c.m = &m;
+  c.parser = parser.get();
+  c.stack.reserve(10);
+  c.stack.push_back(&document_root());
+  XML_SetUserData(parser.get(), &c);
+  XML_SetElementHandler(parser.get(), on_start, on_end);
+
+  // Expat takes an int length: a document beyond that goes in pieces.
+  constexpr std::size_t kPiece = std::size_t(1) << 30;
+  std::size_t done = 0;
+  do {
+    std::size_t n = std::min(kPiece, text.size() - done);
+    XML_Status status = XML_Parse(parser.get(), text.data() + done, static_cast<int>(n), XML_FALSE);
+    if (c.failure) std::rethrow_exception(c.failure);
+    if (status != XML_STATUS_OK) throw_parse_error(parser.get());
+    done += n;
+  } while (done < text.size());
+  // A document cut short is reported only here; what was read so far is kept.
+  XML_Parse(parser.get(), "", 0, XML_TRUE);
+  if (c.failure) std::rethrow_exception(c.failure);
+
+  normalize_loaded(m, alien);
+}
+
+// Splits "alien|" off a name.
+struct split_name_t {
+  bool alien = false;
+  std::filesystem::path path;
+};
+
+split_name_t split_name(const std::filesystem::path& name) {
+  const auto& native = name.native();
+  constexpr std::string_view kPrefix = kAlienPrefix;
+  bool alien = native.size() >= kPrefix.size() &&
+               std::equal(kPrefix.begin(), kPrefix.end(), native.begin(),
+                          [](char a, auto b) { return static_cast<decltype(b)>(a) == b; });
+  if (!alien) return {false, name};
+  return {true, std::filesystem::path(native.substr(kPrefix.size()))};
+}
+
+std::string utf8_of(const std::filesystem::path& p) {
+  auto u8 = p.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+template <class Body>
+bool guarded(const char* operation, Body&& body) noexcept {
+  try {
+    body();
+    return true;
+  } catch (const errors::fileload_error& e) {
+    QV_TRACE("File problem [%s]: '%s'", errors::code_word(e.code()).c_str(), e.what());
+  } catch (const char* text) {
+    QV_TRACE("%s: %s", operation, text);
+  } catch (const std::string& text) {
+    QV_TRACE("%s: %s", operation, text.c_str());
+  } catch (const std::exception& e) {
+    QV_TRACE("%s: %s", operation, e.what());
+  } catch (...) {
+    QV_TRACE("%s oo", operation);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool loadM_properly(const std::filesystem::path& name, manifest& m) {
+  return guarded("loadM_properly", [&] {
+    split_name_t split = split_name(name);
+    std::string path8 = utf8_of(split.path);
+    std::error_code ec;
+    if (!std::filesystem::exists(split.path, ec))
+      throw errors::fileload_error(path8, errors::fileload_error::notfound);
+    auto file = platform::mapped_file::open(split.path);
+    if (!file || file->size() == 0)
+      throw errors::fileload_error(path8, errors::fileload_error::noaccess);
+    parse_into(file->view(), m, split.alien);
+    m.alien = split.alien;
+    m.filename = std::move(path8);
+  });
+}
+
+bool loadM_properlyS(const std::filesystem::path& name, std::string_view text, manifest& m) {
+  return guarded("loadM_properlyS", [&] {
+    split_name_t split = split_name(name);
+    std::string path8 = utf8_of(split.path);
+    parse_into(text, m, split.alien);
+    m.alien = split.alien;
+    m.filename = std::move(path8);
+  });
+}
+
+}  // namespace manifests

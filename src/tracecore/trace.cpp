@@ -223,10 +223,10 @@ void set_mask(std::uint32_t m) noexcept { detail::g_mask.store(m); }
 std::uint32_t mask() noexcept { return detail::g_mask.load(); }
 int current_mode() noexcept { return engine().mode.load(); }
 
-void set_refresh(refresh_fn fn, std::uint32_t period_ms) noexcept {
+void set_refresh(refresh_fn fn, std::uint32_t period_ms, bool due_now) noexcept {
   engine_t& e = engine();
   e.period.store(period_ms);
-  e.next_refresh.store(platform::tick_count() + period_ms);
+  e.next_refresh.store(platform::tick_count() + (due_now ? 0 : period_ms));
   e.refresh.store(fn);
 }
 

@@ -151,8 +151,10 @@ std::uint32_t mask() noexcept;
 int current_mode() noexcept;
 
 // Hook the tracer uses to re-read its settings; called from enter() at most once per period.
+// due_now: the next enter() calls it at once (how the process-wide tracer is created on first
+// use). nullptr removes the hook.
 using refresh_fn = void (*)();
-void set_refresh(refresh_fn fn, std::uint32_t period_ms) noexcept;
+void set_refresh(refresh_fn fn, std::uint32_t period_ms, bool due_now = false) noexcept;
 
 // Serialises record writing; the Win32 tracer supplies its named mutex here.
 class record_lock_t {

@@ -1,0 +1,18 @@
+# Runs tracecat on a file that is not a trace file, or one cut short, and checks that it says so
+# on stderr and exits with status 1.
+file(MAKE_DIRECTORY ${WORK})
+if(CASE STREQUAL "not_a_trace")
+  file(WRITE ${WORK}/input "just some text\n")
+  set(expect "not a trace file")
+else()
+  file(WRITE ${WORK}/input "trace3\r\nTrace Ver: 3.0.2\r\n")
+  set(expect "cut short")
+endif()
+execute_process(COMMAND ${TRACECAT} ${WORK}/input RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "tracecat exited with ${rc}, expected 1 (stderr: ${err})")
+endif()
+string(FIND "${err}" "${expect}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "tracecat did not say \"${expect}\": ${err}")
+endif()

@@ -15,8 +15,8 @@ namespace serialization {
 // The allocator of owned blocks. Allocation failure yields nullptr, never an exception, so a
 // failed serialize can answer 0 as its callers expect.
 struct aloocator_cpp {
-  static std::uint8_t* allocate(std::size_t n) noexcept { return new (std::nothrow) std::uint8_t[n]; }
-  static void release(std::uint8_t* p) noexcept { delete[] p; }
+  static std::uint8_t* allocate(std::size_t n) noexcept;
+  static void release(std::uint8_t* p) noexcept;
 };
 
 template <class Allocator>

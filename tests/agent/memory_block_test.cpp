@@ -1,0 +1,83 @@
+// Byte blocks: owned copies, buffer reuse, and non-owning views.
+#include <gtest/gtest.h>
+
+#include "agent/memory_block.h"
+
+namespace {
+
+using serialization::CMemoryObjectEx;
+using serialization::fake_memblock_t;
+
+TEST(MemoryBlock, AssignCopiesAndReusesTheBufferOfTheSameLength) {
+  CMemoryObjectEx b;
+  std::size_t n = 99;
+  EXPECT_EQ(b.data(&n), nullptr);
+  EXPECT_EQ(n, 0u);
+  char src[] = "abcd";
+  ASSERT_TRUE(b.assign(src, 4));
+  const std::uint8_t* first = b.data(&n);
+  EXPECT_EQ(n, 4u);
+  src[0] = 'z';  // a copy, not a view
+  EXPECT_EQ(first[0], 'a');
+  ASSERT_TRUE(b.assign("wxyz", 4));
+  EXPECT_EQ(b.data(nullptr), first);  // same length: same buffer
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data(nullptr)), 4), "wxyz");
+  ASSERT_TRUE(b.assign("ab", 2));
+  EXPECT_EQ(b.size(), 2u);
+  // A null pointer or a zero length empties the block.
+  ASSERT_TRUE(b.assign(nullptr, 5));
+  EXPECT_TRUE(b.empty());
+  ASSERT_TRUE(b.assign("ab", 2));
+  ASSERT_TRUE(b.assign("ab", 0));
+  EXPECT_TRUE(b.empty());
+}
+
+TEST(MemoryBlock, AssignFromAViewOverItsOwnBytesIsSafe) {
+  CMemoryObjectEx b("abcdef", 6);
+  fake_memblock_t tail(b.data(nullptr) + 2, 3);  // "cde", inside b's own buffer
+  ASSERT_TRUE(b.assign(tail));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data(nullptr)), b.size()), "cde");
+}
+
+TEST(MemoryBlock, CopiesAndMovesOwnTheirBytes) {
+  CMemoryObjectEx a("abc", 3);
+  CMemoryObjectEx copy = a;
+  EXPECT_NE(copy.data(nullptr), a.data(nullptr));
+  EXPECT_EQ(copy.size(), 3u);
+  CMemoryObjectEx moved = std::move(a);
+  EXPECT_EQ(moved.size(), 3u);
+  EXPECT_TRUE(a.empty());  // NOLINT(bugprone-use-after-move): a moved-from block is empty
+  std::uint8_t* p = moved.allocate(10);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(moved.size(), 10u);
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+}
+
+TEST(MemoryBlock, ViewNeverOwnsAndNeverWritesIntoConstantBytes) {
+  const char text[] = "hello";
+  {
+    fake_memblock_t view(text, 5);
+    std::size_t n = 0;
+    EXPECT_EQ(static_cast<const fake_memblock_t&>(view).data(&n), reinterpret_cast<const std::uint8_t*>(text));
+    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(view.data(&n), nullptr);  // no writable pointer to constant bytes
+    EXPECT_EQ(view.allocate(4), nullptr);
+    EXPECT_TRUE(view.empty());
+    ASSERT_TRUE(view.assign(text + 1, 3));  // re-points, copies nothing
+    EXPECT_EQ(view.bytes().data(), reinterpret_cast<const std::uint8_t*>(text + 1));
+    view.clear();  // forgets the pointer only
+    EXPECT_TRUE(view.empty());
+  }
+  EXPECT_STREQ(text, "hello");  // untouched when the view went
+  char buffer[4] = {'a', 'b', 'c', 'd'};
+  fake_memblock_t writable(static_cast<void*>(buffer), 4);
+  writable.data(nullptr)[0] = 'x';
+  EXPECT_EQ(buffer[0], 'x');
+  CMemoryObjectEx owned;
+  ASSERT_TRUE(owned.assign(writable));
+  EXPECT_NE(owned.data(nullptr), reinterpret_cast<std::uint8_t*>(buffer));
+  EXPECT_EQ(owned.size(), 4u);
+}
+
+}  // namespace

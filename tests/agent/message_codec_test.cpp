@@ -1,0 +1,230 @@
+// Message bodies: each encoder writes its golden block byte for byte, each golden block decodes
+// to its record, and decoding follows the initial-value and carry-over rules.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "agent/message_codec.h"
+#include "block_test_util.h"
+
+namespace {
+
+using namespace storage_test;
+using namespace ffactions;
+
+constexpr window_handle_t kWnd = 0x000A01F2;
+const std::u16string kManifestName = u"alien|C:\\QV\\example.xml";
+const std::string kNewManifest =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<manifest name=\"example\"><form index=\"0\"/></manifest>";
+
+struct golden_case {
+  const char* file;
+  std::function<void(CInMemStorage&)> encode;
+  // Decodes the parsed block into a fresh record and compares it with the expected one.
+  std::function<void(const CInMemStorage&)> check_decode;
+};
+
+template <class R, class Encode>
+golden_case make_case(const char* file, R expected, Encode enc) {
+  return {file, [=](CInMemStorage& st) { enc(expected, st); },
+          [=](const CInMemStorage& st) {
+            R got{};
+            decode(st, got);
+            EXPECT_EQ(got, expected) << file;
+          }};
+}
+
+data_notice_t golden_data_notice() {
+  data_notice_t n;
+  n.request_id = 1002;
+  n.manifest_xml = u"<manifest/>";
+  n.is_change_password_profile = true;
+  n.data.operation = 3;
+  n.data.profile_index = 2;
+  n.data.profile_name = u"Work mail";
+  n.data.qlink_name = u"";
+  n.data.submit_profile = 1;
+  n.data.update_date = "2024-05-01 10:30";
+  n.data.form_index = 0;
+  n.data.qlwocred = false;
+  n.data.items = {{0, 0, u"User name", u"M\u00fcller", "user", 1},
+                  {1, 1, u"Password", u"s3cret", "pwd", 2}};
+  return n;
+}
+
+std::vector<golden_case> golden_cases() {
+  auto enc = [](const auto& r, CInMemStorage& st) { encode(r, st); };
+  return {
+      make_case("notice1_requestaborted.bin", aborted_notice_t{0x12345678}, enc),
+      make_case("notice2_qvagentversion.bin", version_notice_t{0x4300}, enc),
+      make_case("notice3_highlight.bin", highlight_notice_t{1001, 7, 3}, enc),
+      make_case("notice4_senddata.bin", golden_data_notice(), enc),
+      make_case("code1_fillin.bin", agent_request_t{33, kWnd, kWnd, 0, kManifestName, 1, -1},
+                [](const agent_request_t& r, CInMemStorage& st) { encode_fillin_request(r, st); }),
+      make_case("code2_createmanifest.bin", training_request_t{34, kWnd, kWnd, "a.xml\nb.xml", kNewManifest},
+                [](const training_request_t& r, CInMemStorage& st) { encode_create_manifest(r, st); }),
+      make_case("code3_profileoperation.bin", agent_request_t{35, kWnd, kWnd, 3, kManifestName, 1, 4},
+                [](const agent_request_t& r, CInMemStorage& st) { encode_profile_operation(r, st); }),
+      make_case("code4_changepassword.bin", training_request_t{36, kWnd, kWnd, "a.xml\nb.xml", ""},
+                [](const training_request_t& r, CInMemStorage& st) { encode_change_password(r, st); }),
+      make_case("code5_highlightrect.bin", highlight_rect_t{{100, 200, 340, 224}, 3}, enc),
+      make_case("code6_replywindow.bin", reply_window_t{kWnd}, enc),
+  };
+}
+
+TEST(MessageGolden, EncodersWriteTheGoldenBlocks) {
+  for (const auto& c : golden_cases()) {
+    CInMemStorage st;
+    c.encode(st);
+    EXPECT_EQ(to_bytes(st), fixture(c.file)) << c.file;
+  }
+}
+
+TEST(MessageGolden, GoldenBlocksDecodeToTheirRecords) {
+  for (const auto& c : golden_cases()) {
+    const bytes_t block = fixture(c.file);
+    CInMemStorage st;
+    ASSERT_EQ(read_block(block, st), read_error::none) << c.file;
+    c.check_decode(st);
+  }
+}
+
+// --- Initial values ------------------------------------------------------------------------
+
+TEST(MessageDecode, AbsentEntriesLeaveTheInitialValues) {
+  CInMemStorage empty;
+  highlight_notice_t h;
+  decode(empty, h);
+  EXPECT_EQ(h, (highlight_notice_t{0, -1, 0}));
+  aborted_notice_t a;
+  decode(empty, a);
+  EXPECT_EQ(a.request_id, 0u);
+  version_notice_t v;
+  decode(empty, v);
+  EXPECT_EQ(v.version, 0);
+  data_notice_t d;
+  decode(empty, d);
+  EXPECT_EQ(d, data_notice_t{});
+  EXPECT_TRUE(d.data.items.empty());
+  // A code-1 body has no "operation": the field keeps its value.
+  agent_request_t r;
+  r.operation = 9;
+  CInMemStorage fillin;
+  encode_fillin_request(agent_request_t{1, 2, 3, 0, u"m", 0, -1}, fillin);
+  decode(fillin, r);
+  EXPECT_EQ(r.operation, 9);
+  EXPECT_EQ(r.manifest_name, u"m");
+}
+
+TEST(MessageDecode, AnUnreadableBlockLeavesTheInitialValues) {
+  const bytes_t bad = from_hex("A2494DF3 D91E9F88 02 01 00");  // a version we do not know
+  CInMemStorage st;
+  EXPECT_EQ(read_block(bad, st), read_error::bad_header);
+  highlight_notice_t h;
+  decode(st, h);
+  EXPECT_EQ(h, highlight_notice_t{});
+}
+
+TEST(MessageDecode, EntriesOfAnotherKindAreIgnored) {
+  CInMemStorage st;
+  st.get_section("accID", true);
+  st.set_int("datatofillin", 5);  // not a section
+  st.set_int("requestID", 44);
+  highlight_notice_t h;
+  decode(st, h);
+  EXPECT_EQ(h, (highlight_notice_t{44, -1, 0}));
+  data_notice_t d;
+  decode(st, d);
+  EXPECT_EQ(d.request_id, 44u);
+  EXPECT_EQ(d.data, fillin_data_t{});
+}
+
+TEST(MessageDecode, ShortIntegersKeepTheHighBytesOfTheInitialValue) {
+  CInMemStorage st;
+  st.set_value("accID", "\x05\x00", 2, 1);  // two bytes over an initial -1
+  highlight_notice_t h;
+  decode(st, h);
+  EXPECT_EQ(static_cast<std::uint32_t>(h.acc_id), 0xFFFF0005u);
+}
+
+// --- Profile items -------------------------------------------------------------------------
+
+TEST(MessageDecode, ProfileItemsCarryOverFieldsALaterSectionLacks) {
+  CInMemStorage st;
+  st.set_int("requestID", 5);
+  auto data = st.get_section("datatofillin", true);
+  auto items = st.get_sections_array("profileitems", true, data.get());
+  auto first = items->append();
+  st.set_int("value_op", 2, first.get());
+  st.set_wide("displayname", u"User", first.get());
+  st.set_wide("value", u"bob", first.get());
+  st.set_narrow("dbname", "user", first.get());
+  st.set_int("memid", 10, first.get());
+  auto second = items->append();  // only a new display name
+  st.set_wide("displayname", u"Password", second.get());
+  items->append();  // empty: a copy of the one before
+  data_notice_t d;
+  decode(st, d);
+  ASSERT_EQ(d.data.items.size(), 3u);
+  const profile_item_t a{2, 0, u"User", u"bob", "user", 10};
+  profile_item_t b = a;
+  b.displayname = u"Password";
+  EXPECT_EQ(d.data.items[0], a);
+  EXPECT_EQ(d.data.items[1], b);
+  EXPECT_EQ(d.data.items[2], b);
+}
+
+TEST(MessageDecode, FirstProfileItemStartsFromTheRecordDefaults) {
+  CInMemStorage st;
+  auto data = st.get_section("datatofillin", true);
+  auto items = st.get_sections_array("profileitems", true, data.get());
+  st.set_wide("value", u"v", items->append().get());
+  data_notice_t d;
+  decode(st, d);
+  ASSERT_EQ(d.data.items.size(), 1u);
+  EXPECT_EQ(d.data.items[0], (profile_item_t{0, 0, u"", u"v", "", -1}));
+}
+
+TEST(MessageDecode, EmptyOrMissingProfileItemsGiveNoItems) {
+  for (bool with_array : {false, true}) {
+    CInMemStorage st;
+    auto data = st.get_section("datatofillin", true);
+    st.set_int("operation", 3, data.get());
+    if (with_array) st.get_sections_array("profileitems", true, data.get());
+    data_notice_t d;
+    decode(st, d);
+    EXPECT_EQ(d.data.operation, 3);
+    EXPECT_TRUE(d.data.items.empty());
+  }
+}
+
+// --- Window handles ------------------------------------------------------------------------
+
+TEST(MessageWindows, HandlesTravelAsSignExtended32BitIntegers) {
+  EXPECT_EQ(window_to_int(0x000A01F2), 0x000A01F2);
+  EXPECT_EQ(window_from_int(0x000A01F2), window_handle_t{0x000A01F2});
+  EXPECT_EQ(window_to_int(static_cast<window_handle_t>(-2)), -2);
+  EXPECT_EQ(window_from_int(-2), static_cast<window_handle_t>(-2));
+
+  reply_window_t r{static_cast<window_handle_t>(-3)};
+  CInMemStorage st;
+  encode(r, st);
+  reply_window_t back;
+  decode(st, back);
+  EXPECT_EQ(back, r);
+}
+
+// --- Records of the action requests --------------------------------------------------------
+
+TEST(MessageRecords, RequestRecordsReturnToTheirRestingState) {
+  fillin_request_t f{11, 22, fillin_request_t::state_idle, 3};
+  f.set_idle();
+  EXPECT_EQ(f, (fillin_request_t{0, 0, 49, -1}));
+  check_request_t c{11, 22, 0};
+  c.set_answered();
+  EXPECT_EQ(c, (check_request_t{0, 0, 59}));
+}
+
+}  // namespace

@@ -12,6 +12,12 @@ namespace {
 // Records that fit are assembled on the stack; longer ones on the heap.
 constexpr std::size_t kStackBytes = 512;
 constexpr std::size_t kMaxFunction = 255;
+
+// Asking the system for the thread ID can be a system call; a thread's ID never changes.
+std::uint32_t this_thread_id() noexcept {
+  thread_local std::uint32_t id = platform::thread_id();
+  return id;
+}
 }  // namespace
 
 void outputstoragefilebase_t::write(char kind, std::string_view text, std::string_view function) {
@@ -20,7 +26,7 @@ void outputstoragefilebase_t::write(char kind, std::string_view text, std::strin
     state_ = open() ? state_t::open : state_t::failed;
     if (state_ == state_t::failed) return;
   }
-  std::uint32_t thread = platform::thread_id();
+  std::uint32_t thread = this_thread_id();
   function = function.substr(0, kMaxFunction);
   text = text.substr(0, record_max_text);
   auto known = announced_.find(thread);

@@ -33,6 +33,7 @@ record_transform_t::record_transform_t() noexcept {
   for (unsigned i = 0; i < 4; ++i) key_[i] = rotl(kKeySeed[i] ^ (mix * (i + 1)), 5 + 7 * i);
   iv_[0] = kInitialBlock[0];
   iv_[1] = kInitialBlock[1];
+  prepare();
 }
 
 record_transform_t::record_transform_t(const std::uint32_t key[4], std::uint32_t iv0,
@@ -40,11 +41,28 @@ record_transform_t::record_transform_t(const std::uint32_t key[4], std::uint32_t
   for (int i = 0; i < 4; ++i) key_[i] = key[i];
   iv_[0] = iv0;
   iv_[1] = iv1;
+  prepare();
+}
+
+void record_transform_t::prepare() noexcept {
+  static_assert(cached_bytes % 8 == 0);
+  std::uint32_t block[2] = {iv_[0], iv_[1]};
+  for (std::size_t pos = 0; pos < cached_bytes; pos += 8) {
+    xtea_encipher(block, key_);
+    for (int i = 0; i < 4; ++i) {
+      stream_[pos + std::size_t(i)] = std::uint8_t(block[0] >> (8 * i));
+      stream_[pos + 4 + std::size_t(i)] = std::uint8_t(block[1] >> (8 * i));
+    }
+  }
+  after_[0] = block[0];
+  after_[1] = block[1];
 }
 
 void record_transform_t::apply(std::uint8_t* data, std::size_t size) const noexcept {
-  std::uint32_t block[2] = {iv_[0], iv_[1]};
-  for (std::size_t pos = 0; pos < size; pos += 8) {
+  std::size_t head = size < cached_bytes ? size : cached_bytes;
+  for (std::size_t i = 0; i < head; ++i) data[i] ^= stream_[i];
+  std::uint32_t block[2] = {after_[0], after_[1]};
+  for (std::size_t pos = cached_bytes; pos < size; pos += 8) {
     xtea_encipher(block, key_);
     std::uint8_t stream[8];
     for (int i = 0; i < 4; ++i) {

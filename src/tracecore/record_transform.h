@@ -5,6 +5,7 @@
 // It keeps trace texts from being read in passing; it is not meant to resist analysis.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,9 +23,17 @@ class record_transform_t {
   // Combines `size` bytes with the key stream. Applying it twice gives the bytes back.
   void apply(std::uint8_t* data, std::size_t size) const noexcept;
 
+  // Every record starts the stream afresh, so its start is computed once: records of up to
+  // this many bytes (all messages) are combined with the stored stream.
+  static constexpr std::size_t cached_bytes = 1208;
+
  private:
+  void prepare() noexcept;
+
   std::uint32_t key_[4];
   std::uint32_t iv_[2];
+  std::array<std::uint8_t, cached_bytes> stream_;
+  std::uint32_t after_[2];  // the block that follows the stored stream
 };
 
 }  // namespace tracecore

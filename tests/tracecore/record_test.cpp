@@ -91,3 +91,21 @@ TEST(RecordCodec, RefusesWhatDoesNotFitAndReportsCutRecords) {
     EXPECT_EQ(in.position(), 0u) << "a cut record leaves the reader where it was";
   }
 }
+
+TEST(RecordTransform, IsOutputFeedbackFromTheInitialBlockAtEveryLength) {
+  // Reference: the plain output-feedback construction, block after block, little-endian bytes.
+  const std::uint32_t key[4] = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};
+  record_transform_t t(key, 0xDEADBEEF, 0x0BADF00D);
+  constexpr std::size_t c = record_transform_t::cached_bytes;
+  for (std::size_t n : {std::size_t(1), std::size_t(13), c - 1, c, c + 3, std::size_t(5000)}) {
+    std::vector<std::uint8_t> expected(n), got(n, 0);
+    std::uint32_t block[2] = {0xDEADBEEF, 0x0BADF00D};
+    for (std::size_t pos = 0; pos < n; pos += 8) {
+      xtea_encipher(block, key);
+      for (std::size_t i = 0; i < 8 && pos + i < n; ++i)
+        expected[pos + i] = std::uint8_t(block[i / 4] >> (8 * (i % 4)));
+    }
+    t.apply(got.data(), got.size());
+    EXPECT_EQ(got, expected) << n;
+  }
+}

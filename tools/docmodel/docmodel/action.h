@@ -1,0 +1,49 @@
+// What the code under test did to a page: every change and event, in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace docmodel {
+
+enum class action_kind_t {
+  focus,
+  set_value,           // value: the new value
+  set_checked,         // number: 0 or 1
+  set_selected_index,  // number: the resulting index
+  click,
+  set_attribute,       // name, value
+  remove_attribute,    // name
+  append_child,        // value: describes the appended node (only into a page's tree)
+  create_event,        // name: the event interface asked for ("KeyboardEvent")
+  dispatch_event,      // name: the event type; event: its fields
+};
+
+struct key_event_fields_t {
+  bool initialised = false;
+  bool can_bubble = false;
+  bool cancelable = false;
+  bool has_view = false;
+  bool ctrl = false, alt = false, shift = false, meta = false;
+  std::uint32_t key_code = 0;
+  std::uint32_t char_code = 0;
+};
+
+struct action_t {
+  action_kind_t kind = action_kind_t::focus;
+  std::string target;    // locator of the node: "#id", "tag[name=n]", "tag@ordinal", "document"
+  std::uint32_t serial = 0;  // the node's serial number
+  std::string document;  // address of the node's document
+  std::string name;
+  std::string value;
+  std::int32_t number = 0;
+  key_event_fields_t event;
+
+  // One line for test assertions, for instance "focus #user", "value #user = alice",
+  // "checked #remember = 1", "selectedIndex #country = 2", "click #go",
+  // "setAttribute HTML qvffagent_docid = 1a2b", "createEvent KeyboardEvent",
+  // "dispatch keydown -> #pass key=13 char=0 bubbles=1 cancelable=1 view=1 mods=0000".
+  std::string text() const;
+};
+
+}  // namespace docmodel

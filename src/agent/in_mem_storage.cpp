@@ -230,7 +230,7 @@ std::size_t CInMemStorage::serialize(block_t& destination) const noexcept {
   platform::store_le32(out + 4, block_magic2);
   out[8] = block_version;
   running_ptr cur(out + block_header_size, body);
-  if (root_->write(cur) != body) {
+  if (root_->write(cur) != body || cur.failed()) {
     // Only a fault in the size computation gets here; a short block must never go out.
     QV_TRACE_ERROR("CInMemStorage::serialize: size mismatch", 0x8000FFFFu);
     destination.clear();

@@ -42,14 +42,20 @@ bool running_ptr::advance(std::size_t n) noexcept {
 bool running_ptr::put_u8(std::uint8_t v) noexcept { return put_bytes(&v, 1); }
 
 bool running_ptr::put_bytes(const void* bytes, std::size_t n) noexcept {
-  if (!write_base_ || n > remaining()) return false;
+  if (!write_base_ || n > remaining()) {
+    fail(read_error::truncated);
+    return false;
+  }
   if (n) std::memcpy(write_base_ + pos_, bytes, n);
   pos_ += n;
   return true;
 }
 
 bool running_ptr::put_compact(std::uint64_t value) noexcept {
-  if (!write_base_) return false;
+  if (!write_base_) {
+    fail(read_error::truncated);
+    return false;
+  }
   platform::byte_writer w({write_base_ + pos_, remaining()});
   bool ok = false;
   switch (compact_width(value)) {
@@ -59,6 +65,7 @@ bool running_ptr::put_compact(std::uint64_t value) noexcept {
     default: ok = w.u64((value << 2) | 3); break;
   }
   if (ok) pos_ += w.position();
+  else fail(read_error::truncated);
   return ok;
 }
 

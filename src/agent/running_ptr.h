@@ -52,7 +52,8 @@ class running_ptr {
   // Moves on by n bytes when they lie within the available bytes; false (and no move) otherwise.
   bool advance(std::size_t n) noexcept;
 
-  // Writing. Each returns false, and writes nothing, when the bytes do not fit.
+  // Writing. Each returns false, writes nothing and records `truncated` when the bytes do not
+  // fit (which only a wrong size computation can cause).
   bool put_u8(std::uint8_t v) noexcept;
   bool put_bytes(const void* bytes, std::size_t n) noexcept;
   bool put_compact(std::uint64_t value) noexcept;  // the narrowest width that holds the value
@@ -71,7 +72,7 @@ class running_ptr {
   // A NUL-terminated name: the bytes before the NUL; the cursor steps over both.
   std::optional<std::string_view> get_name() noexcept;
 
-  // Failure state of a reading cursor.
+  // Failure state.
   void fail(read_error e) noexcept {
     if (error_ == read_error::none) error_ = e;
   }

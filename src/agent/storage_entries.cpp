@@ -51,9 +51,7 @@ entry_ptr CSSection::find(std::string_view name) const {
 
 bool CSSection::put(std::string_view name, entry_ptr entry) {
   if (!entry || name.find('\0') != std::string_view::npos) return false;
-  auto it = entries_.find(name);
-  if (it != entries_.end()) it->second = std::move(entry);
-  else entries_.emplace(std::string(name), std::move(entry));
+  store(name, std::move(entry));
   return true;
 }
 
@@ -75,8 +73,8 @@ std::size_t CSSection::write(running_ptr& cur) const noexcept {
   if (!cur.put_u8(type_section) || !cur.put_compact(entries_.size())) return cur.offset() - start;
   for (const auto& [name, entry] : entries_) {
     if (!cur.put_bytes(name.data(), name.size()) || !cur.put_u8(0)) break;
-    const std::size_t want = entry->encoded_size();
-    if (entry->write(cur) != want) break;
+    entry->write(cur);
+    if (cur.failed()) break;
   }
   return cur.offset() - start;
 }
@@ -103,15 +101,23 @@ std::size_t CSSection::read(running_ptr& cur) {
       break;
     }
     const std::size_t used = entry->read(cur);
-    if (cur.failed()) {
-      // A container keeps what it read before the fault; a value that is not whole is dropped.
-      if (used > 0 && *type != type_value) entries_.insert_or_assign(std::string(*name), std::move(entry));
-      break;
-    }
-    // The same name read twice keeps the later entry.
-    entries_.insert_or_assign(std::string(*name), std::move(entry));
+    // A container keeps what it read before a fault; a value that is not whole is dropped.
+    if (!cur.failed() || (used > 0 && *type != type_value)) store(*name, std::move(entry));
+    if (cur.failed()) break;
   }
   return cur.offset() - start;
+}
+
+void CSSection::store(std::string_view name, entry_ptr entry) {
+  // Blocks carry names in ascending order, so the common case appends at the end with one
+  // comparison; anything else (a repeated name keeps the later entry) takes the general path.
+  if (entries_.empty() || name_less{}(entries_.rbegin()->first, name)) {
+    entries_.emplace_hint(entries_.end(), std::string(name), std::move(entry));
+    return;
+  }
+  auto it = entries_.find(name);
+  if (it != entries_.end()) it->second = std::move(entry);
+  else entries_.emplace(std::string(name), std::move(entry));
 }
 
 // --- CSValue -----------------------------------------------------------------------------
@@ -155,7 +161,8 @@ std::size_t CSSectionsArray::write(running_ptr& cur) const noexcept {
   const std::size_t start = cur.offset();
   if (!cur.put_u8(type_sections_array) || !cur.put_compact(items_.size())) return cur.offset() - start;
   for (const auto& s : items_) {
-    if (s->write(cur) != s->encoded_size()) break;
+    s->write(cur);
+    if (cur.failed()) break;
   }
   return cur.offset() - start;
 }

@@ -86,6 +86,7 @@ class CSSection final : public ISSectionEntry {
   void clear() noexcept { entries_.clear(); }
 
  private:
+  void store(std::string_view name, entry_ptr entry);  // insert or replace
   map_t entries_;
 };
 

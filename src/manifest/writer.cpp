@@ -307,9 +307,10 @@ void write_field(xml_out_t& w, const manifest& m, const field& x) {
   if (x.rfield == 1) w.attribute_raw("rfield", "in");
   if (x.rfield == 2) w.attribute_raw("rfield", "out");
   // The form number goes out unless the reader restores it by itself: -1 is the default, and
-  // 0 is what a link with a position or a direction resolves against.
+  // a link written with its position resolves against form 0. Any other number is kept, so
+  // that an unresolved link does not come back resolved against another form.
   bool index_written = x.rfieldindex != -1;
-  bool restored = x.rfieldform == -1 || (x.rfieldform == 0 && (index_written || x.rfield != 0));
+  bool restored = x.rfieldform == -1 || (x.rfieldform == 0 && index_written);
   if (!restored) w.number("rfieldform", x.rfieldform);
   // The position counts only written fields, and 0 is written: without it the reader would
   // fall back to the form's first password field.

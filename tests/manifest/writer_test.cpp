@@ -341,3 +341,16 @@ TEST(ManifestWriter, AccidAndNumbers) {
   x.accid = -7;
   EXPECT_NE(write_manifest(m).find("accid=\"-7\""), std::string::npos);
 }
+
+TEST(ManifestWriter, UnresolvedLinksStayUnresolved) {
+  // A link with an explicit form 0 and no position is left alone by the reader; written back it
+  // must not come back resolved against the first password field.
+  auto m = load(one_form(R"(<fields><field dbname="u"/><field dbname="p" password="1"/>
+      <field dbname="x" rfield="in" rfieldform="0"/></fields>)"));
+  ASSERT_EQ(m.forms[0].fields[2].refid, -1);
+  std::string first = write_manifest(m);
+  auto r = load(first);
+  EXPECT_EQ(r.forms[0].fields[2].rfieldform, 0);
+  EXPECT_EQ(r.forms[0].fields[2].refid, -1);
+  EXPECT_EQ(write_manifest(r), first);
+}

@@ -5,6 +5,7 @@
 // closes its file or frees its console.
 #include <windows.h>
 
+#include "component/attach.h"
 #include "tracecore/realtracer.h"
 #include "tracecore/trace.h"
 
@@ -13,8 +14,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_ATTACH:
       ::DisableThreadLibraryCalls(instance);
       tracecore::arm_process_tracer();
+      qvagentclient::on_process_attach(instance);
       break;
     case DLL_PROCESS_DETACH:
+      qvagentclient::on_process_detach(reserved != nullptr);
       tracecore::shutdown();
       if (reserved == nullptr) tracecore::release_process_tracer();
       break;

@@ -1,0 +1,353 @@
+#include "include_extension/ExtensionImpl.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "include_extension/AgentWindow.h"
+#include "include_extension/BrowserWindows.h"
+#include "include_extension/ComError.h"
+#include "include_extension/DocumentAddress.h"
+#include "include_extension/DocumentAttributes.h"
+#include "include_extension/EntryGuard.h"
+#include "include_extension/TraceLevels.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "tracecore/trace.h"
+#include "xpcom/ns_string.h"
+
+namespace {
+
+constexpr const char* kSourceName = "include_extension/ExtensionImpl.cpp";
+
+std::atomic<std::uint32_t> g_live{0};
+
+std::uint32_t system_ticks() { return platform::tick_count(); }
+
+// A failed pointer check in the form every DOM check of the component uses.
+void trace_null_pointer(const char* expression, int line) {
+  char text[2048];
+  std::snprintf(text, sizeof text, "NSOK(%s) = 0x%X [%d : %s]", expression, unsigned(NS_ERROR_INVALID_POINTER),
+                line, kSourceName);
+  QV_TRACE_ERROR(text, NS_ERROR_INVALID_POINTER);
+}
+
+// The full long path of a module (null: the process's executable), as UTF-8.
+std::string module_path(HMODULE module) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(module, path.data(), DWORD(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  DWORD n = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+  if (n > 0) {
+    std::wstring long_path(n, L'\0');
+    DWORD m = ::GetLongPathNameW(path.c_str(), long_path.data(), n);
+    if (m > 0 && m < n) {
+      long_path.resize(m);
+      path = std::move(long_path);
+    }
+  }
+  return platform::wide_to_utf8(path);
+}
+
+// The module this code is linked into (the DLL, or a test program that links it directly).
+HMODULE this_module() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&g_live), &module);
+  return module;
+}
+
+unsigned handle_bits(HWND window) { return unsigned(reinterpret_cast<std::uintptr_t>(window)); }
+
+}  // namespace
+
+CExtensionImpl::CExtensionImpl() : CExtensionImpl(options_t{}) {}
+
+CExtensionImpl::CExtensionImpl(options_t options)
+    : seams_(std::move(options.seams)), ticks_(options.ticks ? options.ticks : &system_ticks) {
+  seams_.fill_defaults();
+  ++g_live;
+}
+
+CExtensionImpl::~CExtensionImpl() { --g_live; }
+
+std::uint32_t CExtensionImpl::live_instances() noexcept { return g_live.load(); }
+
+// --- nsISupports -----------------------------------------------------------------------------
+
+nsresult CExtensionImpl::QueryInterface(const nsIID& iid, void** result) {
+  if (!result) return NS_ERROR_NULL_POINTER;
+  if (iid == IQVAgentClient::kIID || iid == nsISupports::kIID) {
+    *result = static_cast<IQVAgentClient*>(this);
+    AddRef();
+    return NS_OK;
+  }
+  *result = nullptr;
+  return NS_ERROR_NO_INTERFACE;
+}
+
+std::uint32_t CExtensionImpl::AddRef() { return ++refs_; }
+
+std::uint32_t CExtensionImpl::Release() {
+  std::uint32_t n = --refs_;
+  if (n != 0) return n;
+  refs_ = 1;  // whatever the destructor releases cannot bring the count to 0 again
+  delete this;
+  return 0;
+}
+
+// --- The shared entry behaviour ---------------------------------------------------------------
+
+template <class Work>
+nsresult CExtensionImpl::entry(const char* scope, bool needs_agent, Work&& work) noexcept {
+  tracecore::scope_t trace_scope(scope);
+  if (needs_agent && !agent_present_) {
+    QV_TRACE(QV_LEVEL(04) "Invalid QVAgent");
+    if (!agent_present_) return NS_OK;
+  }
+  qvext::run_guarded(std::forward<Work>(work));
+  return NS_OK;
+}
+
+nsresult CExtensionImpl::Initialize(PRUint32) {
+  return entry("Mozilla::Initialize", false, [&] { initialize(); });
+}
+
+nsresult CExtensionImpl::Uninitialize(PRUint32) {
+  return entry("Mozilla::Uninitialize", false, [&] { uninitialize(); });
+}
+
+nsresult CExtensionImpl::OnLoad(nsISupports* browser, nsISupports* document, PRUint32) {
+  return entry("Mozilla::OnLoad", true, [&] { load(browser, document); });
+}
+
+nsresult CExtensionImpl::OnUnload(nsISupports*, nsISupports* document, PRUint32) {
+  return entry("Mozilla::OnUnlo", true, [&] { unload(document); });
+}
+
+nsresult CExtensionImpl::OnActivate(nsISupports* browser, nsISupports* document, PRUint32) {
+  return entry("Mozilla::OnActi", true, [&] { activate(browser, document); });
+}
+
+nsresult CExtensionImpl::OnDeactivate(PRUint32) {
+  return entry("Mozilla::OnDeacti", true, [&] { deactivate(); });
+}
+
+nsresult CExtensionImpl::OnProfileLink(nsISupports* document, PRUint32, const nsAString& uri_in, nsAString& uri_out,
+                                       PRInt32* found) {
+  return entry("Mozilla::OnProfileLink", true,
+               [&] { seams_.quick_links->on_profile_link(document, uri_in, uri_out, found); });
+}
+
+nsresult CExtensionImpl::OnWindowLoad(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
+                                      PRBool* handled) {
+  return entry("Mozilla::OnWindowLoad", true, [&] { window_load(browser, document, opener_uri, handled); });
+}
+
+nsresult CExtensionImpl::OnWindowUnload(nsISupports* browser, nsISupports* document, PRUint32, PRBool* handled) {
+  return entry("Mozilla::OnWindowUnload", true, [&] { window_unload(browser, document, handled); });
+}
+
+nsresult CExtensionImpl::OnDOMNodeModified(nsISupports* element, PRBool* has_controls) {
+  return entry("Mozilla::OnDOMNodeModified", true, [&] { dom_node_modified(element, has_controls); });
+}
+
+nsresult CExtensionImpl::QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) {
+  return entry("Mozilla::QuickLinkToProfileLink", false,
+               [&] { seams_.quick_links->to_profile_link(uri_in, uri_out); });
+}
+
+// --- Window start and end ---------------------------------------------------------------------
+
+void CExtensionImpl::initialize() {
+  if (tracecore::on()) {
+    QV_TRACE(QV_LEVEL(09) "APP: %s", module_path(nullptr).c_str());
+    QV_TRACE(QV_LEVEL(09) "DLL: %s", module_path(this_module()).c_str());
+  }
+  HWND top = ffwindows::findTopLevel();
+  if (!top_level_ || !::IsWindow(top_level_)) top_level_ = top;
+
+  if (!seams_.message_window->alive()) {
+    agent_window_ = ffagent_window::find_agent_window();
+    // Without the Agent there is nothing to talk to: the flag keeps its value.
+    if (!agent_window_ || !::IsWindow(agent_window_)) throw errors::com_error(NS_ERROR_UNEXPECTED);
+    seams_.message_window->create(top_level_, agent_window_);
+  }
+  agent_present_ = agent_window_ && ::IsWindow(agent_window_);
+  QV_TRACE(QV_LEVEL(09) "done");
+}
+
+void CExtensionImpl::uninitialize() {
+  QV_TRACE(QV_LEVEL(09) "start");
+  seams_.message_window->destroy();
+  active_document_ = nullptr;
+  QV_TRACE(QV_LEVEL(09) "done");
+}
+
+// --- Documents --------------------------------------------------------------------------------
+
+nsCOMPtr<nsIDOMDocument> CExtensionImpl::getActiveDocument() const {
+  nsCOMPtr<nsIDOMDocument> document = do_QueryInterface(active_document_);
+  QV_TRACE(QV_LEVEL(02) "getActiveDocument = 0x%X", unsigned(reinterpret_cast<std::uintptr_t>(document.get())));
+  return document;
+}
+
+bool CExtensionImpl::start_operation(nsISupports* document, std::int32_t kind, const manifests::manifest& manifest,
+                                     const qvext::operation_records_t::send_fn& send) {
+  std::uint32_t id = qvext::get_document_id(document, true);
+  if (id == 0) return false;
+  return operations_.start(id, kind, manifest, send);
+}
+
+std::optional<qvext::operation_record_t> CExtensionImpl::lookup_operation(std::uint32_t request_id,
+                                                                          nsISupports* document) {
+  std::uint32_t id = qvext::get_document_id(document, true);
+  if (id == 0) return std::nullopt;
+  return operations_.lookup(request_id, id);
+}
+
+void CExtensionImpl::erase_operation(std::uint32_t doc_id) { operations_.erase(doc_id); }
+
+void CExtensionImpl::load(nsISupports* browser, nsISupports* document) {
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!document) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  qvext::trace_document(QV_LEVEL(0A) "Loaded document ", document);
+  // Recognition waits for activation.
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::unload(nsISupports* document) {
+  if (!document) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  qvext::trace_document(QV_LEVEL(0A) "Unload document", document);
+  std::uint32_t id = qvext::get_document_id(document, true);
+  if (id != 0) {
+    seams_.page_states->erase(id);
+    operations_.erase(id);
+  }
+  qvext::remove_document_id(document);
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::drop_active_document() {
+  if (active_document_) {
+    qvext::trace_document(QV_LEVEL(02) "Active document ", active_document_);
+    active_document_ = nullptr;
+    QV_TRACE("done");
+  } else {
+    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
+  }
+}
+
+void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) {
+  seams_.feedback->hide();
+  drop_active_document();
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!document) {
+    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
+    return;
+  }
+  qvext::trace_document(QV_LEVEL(02) "Active document ", document);
+  if (!qvext::assign_document_id(document, ticks_)) {
+    active_document_ = nullptr;
+    return;
+  }
+  active_document_ = document;
+
+  // The page state is brought up to date: the old result goes, the page is recognized anew.
+  seams_.page_states->erase(qvext::get_document_id(document, false));
+  nsCOMPtr<nsIDOMDocument> active = getActiveDocument();
+  seams_.recognition->update_page_state(active);
+
+  seams_.quick_links->fill_in_at_activation(active, browser);
+
+  int mode = 0;
+  if (seams_.recognition->feedback_decision(active, mode)) {
+    seams_.feedback->show(seams_.recognition->web_domain_name(active), mode);
+  } else {
+    seams_.feedback->hide();
+  }
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::deactivate() {
+  seams_.feedback->hide();
+  drop_active_document();
+}
+
+HWND CExtensionImpl::popup_for_event() {
+  HWND popup = ffwindows::findPopupAuth(top_level_);
+  if (!popup || !::IsWindow(popup)) {
+    QV_TRACE(QV_LEVEL(04) "Skipped. ffTopWindow = %08X, hwndPopup = %X", handle_bits(top_level_), handle_bits(popup));
+    return nullptr;
+  }
+  return popup;
+}
+
+void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
+                                 PRBool* handled) {
+  if (handled) *handled = PR_FALSE;
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!document) {
+    QV_TRACE_ERROR("No current document", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!popup_for_event()) return;
+  if (handled) *handled = PR_TRUE;
+  std::u16string_view opener = xpcom::view_of(opener_uri);
+  // The opener's address is traced like any document address: without its query part.
+  QV_TRACE("asInURI = %s", platform::utf16_to_utf8(qvext::address_for_trace(opener)).c_str());
+  qvext::set_document_attribute(document, qvext::kWindowUriAttribute, opener);
+  load(browser, document);
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::window_unload(nsISupports* browser, nsISupports* document, PRBool* handled) {
+  if (handled) *handled = PR_FALSE;
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!document) {
+    QV_TRACE_ERROR("No current document", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!popup_for_event()) return;
+  if (handled) *handled = PR_TRUE;
+  unload(document);
+  qvext::remove_document_attribute(document, qvext::kWindowUriAttribute);
+}
+
+void CExtensionImpl::dom_node_modified(nsISupports* element, PRBool* has_controls) {
+  if (!element) {
+    trace_null_pointer("element", __LINE__);
+    return;
+  }
+  if (!has_controls) {
+    trace_null_pointer("has_controls", __LINE__);
+    return;
+  }
+  *has_controls = seams_.controls->document_has_controls(element) ? PR_TRUE : PR_FALSE;
+}

@@ -195,7 +195,9 @@ class loader_t {
       if (!set) throw error_t{"unknown interface name in answers"};
       doc->answer(*set);
     }
-    refs_.emplace_back();  // offset-parent references are per document
+    // Offset-parent references are per document.
+    ref_stack_.push_back(refs_.size());
+    refs_.emplace_back();
     stack_.push_back({frame_kind_t::document, doc});
   }
 
@@ -237,12 +239,12 @@ class loader_t {
     e->set_layout(layout);
     if (const char* v = find(attrs, "ref")) {
       auto r = numbers<std::uint32_t>(v, 1, "ref");
-      if (!refs_.back().by_ref.emplace(r[0], e->serial()).second) throw error_t{"ref used twice"};
+      if (!refs_[ref_stack_.back()].by_ref.emplace(r[0], e->serial()).second) throw error_t{"ref used twice"};
     }
     if (const char* v = find(attrs, "offset-parent"); v && *v) {
       auto r = numbers<std::uint32_t>(v, 1, "offset-parent");
       if (!layout.has_offsets) throw error_t{"offset-parent without offsets"};
-      refs_.back().pending.emplace_back(e->serial(), r[0]);
+      refs_[ref_stack_.back()].pending.emplace_back(e->serial(), r[0]);
     }
     if (const char* v = find(attrs, "answers")) {
       auto set = parse_ifaces(v);
@@ -270,7 +272,10 @@ class loader_t {
         throw error_t{"text belongs in an <element>"};
       }
     }
-    if (top.kind == frame_kind_t::document && stack_.size() > 2) --frame_depth_;
+    if (top.kind == frame_kind_t::document) {
+      ref_stack_.pop_back();
+      if (stack_.size() > 2) --frame_depth_;
+    }
     stack_.pop_back();
   }
 
@@ -310,6 +315,7 @@ class loader_t {
   XML_Parser parser_ = nullptr;
   std::vector<open_t> stack_;
   std::vector<doc_refs_t> refs_;
+  std::vector<std::size_t> ref_stack_;  // index into refs_ of each open document
   std::string text_;
   std::string error_;
   bool seen_top_ = false;

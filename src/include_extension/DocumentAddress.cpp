@@ -1,6 +1,6 @@
 #include "include_extension/DocumentAddress.h"
 
-#include "include_extension/DocumentAttributes.h"
+#include "include_extension/Utils.h"
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 #include "xpcom/dom/nsIDOMHTMLDocument.h"
@@ -21,7 +21,8 @@ std::u16string document_address(nsISupports* document) {
       }
       return url.u16();
     }
-    std::u16string address = get_document_attribute(document, kWindowUriAttribute);
+    nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+    std::u16string address = GetDocAttr(doc, kWindowUriAttribute);
     if (address.empty()) QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
     return address;
   } catch (...) {

@@ -1,10 +1,14 @@
 #include "include_extension/DocumentIds.h"
 
-#include "include_extension/DocumentAttributes.h"
 #include "include_extension/TraceLevels.h"
+#include "include_extension/Utils.h"
 #include "tracecore/trace.h"
+#include "xpcom/nsCOMPtr.h"
 
 namespace qvext {
+namespace {
+nsCOMPtr<nsIDOMDocument> as_document(nsISupports* document) { return do_QueryInterface(document); }
+}  // namespace
 
 std::uint32_t new_document_id(tick_source_t ticks) {
   std::uint32_t id = ticks();
@@ -45,7 +49,7 @@ std::uint32_t get_document_id(nsISupports* document, bool report_missing) {
     QV_TRACE_ERROR("get_assoc docID null document", NS_ERROR_INVALID_POINTER);
     return 0;
   }
-  std::uint32_t id = parse_document_id(get_document_attribute(document, kDocIdAttribute));
+  std::uint32_t id = parse_document_id(GetDocAttr(as_document(document), kDocIdAttribute));
   if (id == 0 && report_missing) QV_TRACE(QV_LEVEL(0E) "Doc has no ID");
   return id;
 }
@@ -56,7 +60,7 @@ bool assign_document_id(nsISupports* document, tick_source_t ticks) {
     return false;
   }
   if (get_document_id(document, false) != 0) return true;
-  if (!set_document_attribute(document, kDocIdAttribute, document_id_text(new_document_id(ticks)))) {
+  if (!SetDocAttr(as_document(document), kDocIdAttribute, document_id_text(new_document_id(ticks)))) {
     QV_TRACE_ERROR("failed set_docID", NS_ERROR_FAILURE);
     return false;
   }
@@ -68,7 +72,7 @@ bool remove_document_id(nsISupports* document) {
     QV_TRACE_ERROR("set_docID null document", NS_ERROR_INVALID_POINTER);
     return false;
   }
-  if (!remove_document_attribute(document, kDocIdAttribute)) {
+  if (!RemoveDocAttr(as_document(document), kDocIdAttribute)) {
     QV_TRACE_ERROR("failed RemoveDocAttr", NS_ERROR_FAILURE);
     return false;
   }

@@ -8,9 +8,9 @@
 #include "include_extension/BrowserWindows.h"
 #include "include_extension/ComError.h"
 #include "include_extension/DocumentAddress.h"
-#include "include_extension/DocumentAttributes.h"
 #include "include_extension/EntryGuard.h"
 #include "include_extension/TraceLevels.h"
+#include "include_extension/Utils.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "tracecore/trace.h"
@@ -18,19 +18,9 @@
 
 namespace {
 
-constexpr const char* kSourceName = "include_extension/ExtensionImpl.cpp";
-
 std::atomic<std::uint32_t> g_live{0};
 
 std::uint32_t system_ticks() { return platform::tick_count(); }
-
-// A failed pointer check in the form every DOM check of the component uses.
-void trace_null_pointer(const char* expression, int line) {
-  char text[2048];
-  std::snprintf(text, sizeof text, "NSOK(%s) = 0x%X [%d : %s]", expression, unsigned(NS_ERROR_INVALID_POINTER),
-                line, kSourceName);
-  QV_TRACE_ERROR(text, NS_ERROR_INVALID_POINTER);
-}
 
 // The full long path of a module (null: the process's executable), as UTF-8.
 std::string module_path(HMODULE module) {
@@ -319,7 +309,8 @@ void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, co
   std::u16string_view opener = xpcom::view_of(opener_uri);
   // The opener's address is traced like any document address: without its query part.
   QV_TRACE("asInURI = %s", platform::utf16_to_utf8(qvext::address_for_trace(opener)).c_str());
-  qvext::set_document_attribute(document, qvext::kWindowUriAttribute, opener);
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+  SetDocAttr(doc, qvext::kWindowUriAttribute, opener);
   load(browser, document);
   QV_TRACE("done");
 }
@@ -337,17 +328,11 @@ void CExtensionImpl::window_unload(nsISupports* browser, nsISupports* document, 
   if (!popup_for_event()) return;
   if (handled) *handled = PR_TRUE;
   unload(document);
-  qvext::remove_document_attribute(document, qvext::kWindowUriAttribute);
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+  RemoveDocAttr(doc, qvext::kWindowUriAttribute);
 }
 
 void CExtensionImpl::dom_node_modified(nsISupports* element, PRBool* has_controls) {
-  if (!element) {
-    trace_null_pointer("element", __LINE__);
-    return;
-  }
-  if (!has_controls) {
-    trace_null_pointer("has_controls", __LINE__);
-    return;
-  }
+  if (NSPTR(element) || NSPTR(has_controls)) return;
   *has_controls = seams_.controls->document_has_controls(element) ? PR_TRUE : PR_FALSE;
 }

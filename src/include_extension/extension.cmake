@@ -4,12 +4,11 @@
 qv_library(qv_extension_docs PORTABLE
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/EntryGuard.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DocumentAttributes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocumentIds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocumentAddress.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperationRecords.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExtensionSeams.cpp
-  PUBLIC_LIBS qv_xpcom qv_manifest qv_tracecore qv_platform)
+  PUBLIC_LIBS qv_dom qv_xpcom qv_manifest qv_tracecore qv_platform)
 
 qv_library(qv_extension WIN32
   SOURCES

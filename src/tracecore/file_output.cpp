@@ -28,6 +28,7 @@ void outputstoragefilebase_t::write(char kind, std::string_view text, std::strin
   }
   std::uint32_t thread = this_thread_id();
   function = function.substr(0, kMaxFunction);
+  if (appended_by_others()) announced_.clear();
   text = text.substr(0, record_max_text);
   auto known = announced_.find(thread);
   bool announce = known == announced_.end() || known->second != function;

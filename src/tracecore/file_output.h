@@ -33,6 +33,9 @@ class outputstoragefilebase_t : public outputstorageinterface_t {
   virtual bool open() = 0;
   // Appends the bytes with one write; false when they could not be written.
   virtual bool append(const std::uint8_t* data, std::size_t size) = 0;
+  // Whether another writer appended to the file since this output's last record (a shared
+  // file): its ">" records may have changed what the file says about a thread's function.
+  virtual bool appended_by_others() { return false; }
 
  private:
   enum class state_t { unopened, open, failed };

@@ -17,16 +17,33 @@ bool outputstoragefile_t::open() {
   if (!file_) return false;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file_.get(), &size)) return false;
+  seen_size_ = size.QuadPart;
   if (size.QuadPart == 0) {
     std::string header = compose_header(gather_file_header(tracer_module()));
     if (!append(reinterpret_cast<const std::uint8_t*>(header.data()), header.size())) return false;
+  } else {
+    expected_end_ = size.QuadPart;
   }
   return true;
 }
 
+bool outputstoragefile_t::appended_by_others() {
+  // A file of its own (the name carries the process ID) has no other writer.
+  if (create_new_) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file_.get(), &size)) return true;
+  seen_size_ = size.QuadPart;
+  return size.QuadPart != expected_end_;
+}
+
 bool outputstoragefile_t::append(const std::uint8_t* data, std::size_t size) {
   DWORD written = 0;
-  return ::WriteFile(file_.get(), data, DWORD(size), &written, nullptr) && written == size;
+  if (!::WriteFile(file_.get(), data, DWORD(size), &written, nullptr) || written != size) return false;
+  // Records of this process are serialised, so only another process can have written between
+  // the size check and this write; the next check then sees a different end.
+  expected_end_ = seen_size_ + std::int64_t(size);
+  seen_size_ = expected_end_;
+  return true;
 }
 
 }  // namespace tracecore

@@ -20,11 +20,15 @@ class outputstoragefile_t final : public outputstoragefilebase_t {
  protected:
   bool open() override;
   bool append(const std::uint8_t* data, std::size_t size) override;
+  bool appended_by_others() override;
 
  private:
   std::filesystem::path path_;
   bool create_new_;
   platform::win32::unique_file file_;
+  // Shared file: where this output expects the end of the file, and the size last seen.
+  std::int64_t expected_end_ = -1;
+  std::int64_t seen_size_ = -1;
 };
 
 }  // namespace tracecore

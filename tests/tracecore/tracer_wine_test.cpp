@@ -230,6 +230,31 @@ TEST_F(Tracing, DllTracesIntoADecodableFile) {
   EXPECT_EQ(leaves, 2);
 }
 
+TEST_F(Tracing, SharedFileTakesRecordsFromSeveralWriters) {
+  // This program's tracer and the DLL's append to the same shared file through their own
+  // handles: every record must land at the end, after the other writer's.
+  trace_into_dir();
+  set_dword(registry::tracing_key, L"NewFileAlways", 0);
+  realtracer_t t({L"MozillaQVAgentClient.dll", 30000});
+  ASSERT_EQ(t.mode(), mode_file_append);
+  { QV_SCOPE("program"); QV_TRACE("from the program"); }
+  {
+    dll_t dll;
+    ASSERT_NO_FATAL_FAILURE(dll.load());
+    EXPECT_EQ(dll.set("qvffcli=0x8"), 8);
+  }
+  { QV_SCOPE("program"); QV_TRACE("program again"); }
+  set_output(nullptr, mode_nowhere);
+  auto f = decode(own_file(L"MozillaQVAgentClient.dll", 0));
+  ASSERT_EQ(f.status, tracecat::read_status_t::ok) << f.error;
+  std::vector<std::string> texts;
+  for (auto& r : f.records)
+    if (r.kind == 'U') texts.push_back(r.function + ": " + r.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"program: from the program",
+                                             "settraceinfo: mask 0x00000008 (was 0x00000000)",
+                                             "program: program again"}));
+}
+
 TEST_F(Tracing, RegistryRulesSelectTheMode) {
   struct { DWORD to_file; bool excluded, listed; int mode; } cases[] = {
       {3, false, false, mode_console},

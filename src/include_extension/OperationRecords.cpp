@@ -35,7 +35,16 @@ bool operation_records_t::start(std::uint32_t doc_id, std::int32_t kind, const m
     record.manifest = manifest;
   }
   QV_TRACE(QV_LEVEL(0B) "call_QVAgent for %s", operation_kind_name(kind).c_str());
-  return send ? send(doc_id) : false;
+  bool sent = send ? send(doc_id) : false;
+  if (!sent) {
+    // No reply will ever come for a request that did not go out, and only a reply (or the
+    // unload) would free the document: without this, every later operation on the page would
+    // be refused as busy.
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto it = records_.find(doc_id);
+    if (it != records_.end() && it->second.kind == kind) records_.erase(it);
+  }
+  return sent;
 }
 
 std::optional<operation_record_t> operation_records_t::lookup(std::uint32_t request_id, std::uint32_t doc_id) const {

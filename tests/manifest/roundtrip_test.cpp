@@ -82,7 +82,7 @@ TEST(ManifestRoundTrip, GeneratedManifests) {
   EXPECT_GT(compared, 200);
 }
 
-TEST(ManifestRoundTrip, SpecificFixtureContent) {
+TEST(ManifestRoundTrip, FixtureDetails) {
   manifest m;
   ASSERT_TRUE(loadM_properly(manifest_test::fixture("link_to_username.xml"), m));
   std::string xml = write_manifest(m);

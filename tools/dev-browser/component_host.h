@@ -1,0 +1,57 @@
+// The browser's side of the component: its windows, the library loaded by path, and the
+// component created exactly as the engine creates it (NSGetModule, the factory for the class
+// ID, QueryInterface for IQVAgentClient). Every call made through it is printed.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "component/IQVAgentClient.h"
+#include "platform/win32_raii.h"
+#include "xpcom/nsCOMPtr.h"
+#include "xpcom/nsIFactory.h"
+#include "xpcom/nsIModule.h"
+
+namespace devbrowser {
+
+class component_host_t {
+ public:
+  component_host_t();
+  ~component_host_t();
+  component_host_t(const component_host_t&) = delete;
+  component_host_t& operator=(const component_host_t&) = delete;
+
+  // Creates the browser window ("MozillaUIWindowClass") and its content window.
+  bool create_windows();
+  // Loads the library and creates the component; prints each step's result.
+  bool load(const std::filesystem::path& dll);
+  // Releases the component (printing the count Release returns) and the module.
+  void release_component();
+
+  IQVAgentClient* client() const noexcept { return client_.get(); }
+  HWND top_level() const noexcept { return top_.get(); }
+  HWND content() const noexcept { return content_; }
+
+  // A prompt as the browser shows it: caption, modal frame, owned by the browser window.
+  bool open_prompt();
+  void close_prompt();
+  // The Agent's window in this process, for runs without a separate Agent.
+  bool open_agent_window();
+  void close_agent_window();
+  // Handles the window messages that are waiting.
+  static void pump();
+
+ private:
+  platform::win32::unique_module library_;
+  nsCOMPtr<nsIModule> module_;
+  nsCOMPtr<nsIFactory> factory_;
+  nsCOMPtr<IQVAgentClient> client_;
+  platform::win32::unique_window top_;
+  HWND content_ = nullptr;
+  platform::win32::unique_window prompt_;
+  platform::win32::unique_window agent_;
+};
+
+}  // namespace devbrowser

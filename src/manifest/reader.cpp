@@ -209,9 +209,14 @@ void parse_into(std::string_view text, manifest& m, bool alien) {
     if (status != XML_STATUS_OK) throw_parse_error(parser.get());
     done += n;
   } while (done < text.size());
-  // A document cut short is reported only here; what was read so far is kept.
-  XML_Parse(parser.get(), "", 0, XML_TRUE);
+  // A document cut short is reported only by the final call. Half a manifest must not load as
+  // a whole one (its forms would match and fill with fields missing), so that fails like any
+  // parse error. Text without any element (empty or blank) still loads as a default manifest.
+  XML_Status final_status = XML_Parse(parser.get(), "", 0, XML_TRUE);
   if (c.failure) std::rethrow_exception(c.failure);
+  if (final_status != XML_STATUS_OK &&
+      (c.stack.size() > 1 || XML_GetErrorCode(parser.get()) != XML_ERROR_NO_ELEMENTS))
+    throw_parse_error(parser.get());
 
   normalize_loaded(m, alien);
 }

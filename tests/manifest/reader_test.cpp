@@ -417,13 +417,24 @@ TEST(ManifestReader, EmptyTextLoadsAsADefaultManifest) {
   EXPECT_EQ(m.filename, "x.xml");
 }
 
-TEST(ManifestReader, DocumentCutShortKeepsWhatWasRead) {
+TEST(ManifestReader, DocumentCutShortFailsInsteadOfLoadingHalf) {
+  struct { const char* what; std::string text; } cases[] = {
+      {"inside the fields", R"(<manifest><forms><form><detection web_murl="u"/><fields>
+      <field dbname="a"/><field dbname="b" password="1"/>)"},
+      {"inside a tag", R"(<manifest><forms><form><detection web_mu)"},
+      {"root never closed", "<manifest>"},
+      {"junk after the root", "<manifest/><manifest/>"},
+  };
+  for (auto& c : cases) {
+    capture_t trace;
+    manifest m;
+    EXPECT_FALSE(loadM_properlyS("t", c.text, m)) << c.what;
+    EXPECT_TRUE(trace.contains_matching(R"(loadM_properlyS: .* at line \d+ \[\d+\]\.)")) << c.what << trace.dump();
+    EXPECT_EQ(m.origin, 1) << "no normalisation ran: " << c.what;
+  }
+  // Blank text has no element at all and still loads as a default manifest.
   manifest m;
-  ASSERT_TRUE(loadM_properlyS("t", R"(<manifest><forms><form><detection web_murl="u"/><fields>
-      <field dbname="a"/><field dbname="b" password="1"/>)", m));
-  ASSERT_EQ(m.forms.size(), 1u);
-  EXPECT_EQ(m.forms[0].fields.size(), 2u);
-  EXPECT_EQ(m.forms[0].fields[1].fieldid, 1) << "normalised";
+  EXPECT_TRUE(loadM_properlyS("t", "  \n", m));
   EXPECT_EQ(m.origin, 0);
 }
 

@@ -1,0 +1,311 @@
+// The component through the DLL's real entry: NSGetModule, the generic module and factory,
+// the interface's identity and lifetime, its methods on real windows and document-model pages
+// in this process, and the development browser driving it from a separate process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "component/IQVAgentClient.h"
+#include "docmodel/object.h"
+#include "docmodel/page.h"
+#include "include_extension/Utils.h"
+#include "platform/utf.h"
+#include "platform/win32_raii.h"
+#include "test_windows.h"
+#include "xpcom/nsIFactory.h"
+#include "xpcom/nsIModule.h"
+#include "xpcom/ns_string.h"
+#include "xpcom/test_object.h"
+
+namespace {
+
+using platform::win32::unique_module;
+using xpcom::ns_string_t;
+
+std::wstring windows_path(const char* unix_path) {
+  std::wstring p = platform::utf8_to_wide(unix_path);
+  if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
+  for (auto& c : p)
+    if (c == L'/') c = L'\\';
+  return p;
+}
+
+class Dll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    live_before = docmodel::live_objects();
+    library.reset(::LoadLibraryW(windows_path(QV_DLL_PATH).c_str()));
+    ASSERT_TRUE(library) << "LoadLibraryW: " << ::GetLastError();
+    entry = reinterpret_cast<nsGetModuleProc>(reinterpret_cast<void*>(::GetProcAddress(library.get(), "NSGetModule")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry(nullptr, nullptr, getter_AddRefs(module)), NS_OK);
+    ASSERT_EQ(module->GetClassObject(nullptr, qvagentclient::kClassID, nsIFactory::kIID, getter_AddRefs(factory)),
+              NS_OK);
+    ASSERT_TRUE(factory);
+  }
+  void TearDown() override {
+    factory = nullptr;
+    module = nullptr;
+    library.reset();
+    EXPECT_EQ(docmodel::live_objects(), live_before);
+  }
+  nsCOMPtr<IQVAgentClient> create() {
+    nsCOMPtr<IQVAgentClient> client;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IQVAgentClient::kIID, getter_AddRefs(client)), NS_OK);
+    return client;
+  }
+  static std::uint32_t count_of(nsISupports* object) {
+    object->AddRef();
+    return object->Release();
+  }
+
+  unique_module library;
+  nsGetModuleProc entry = nullptr;
+  nsCOMPtr<nsIModule> module;
+  nsCOMPtr<nsIFactory> factory;
+  nsCOMPtr<nsIDOMEventTarget> browser{new xpcom_test::counted_t};
+  std::uint64_t live_before = 0;
+};
+
+TEST_F(Dll, ModuleEntryAndFactory) {
+  nsCOMPtr<nsIModule> again;
+  EXPECT_EQ(entry(nullptr, nullptr, getter_AddRefs(again)), NS_OK);  // its arguments are ignored
+  EXPECT_EQ(count_of(again), 1u);
+
+  nsCOMPtr<nsIFactory> none;
+  EXPECT_EQ(module->GetClassObject(nullptr, IQVAgentClient::kIID, nsIFactory::kIID, getter_AddRefs(none)),
+            NS_ERROR_FACTORY_NOT_REGISTERED);
+  EXPECT_EQ(none.get(), nullptr);
+
+  // Aggregation is refused and nothing is handed out.
+  nsCOMPtr<nsISupports> outer = create();
+  void* result = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(outer, nsISupports::kIID, &result), NS_ERROR_NO_AGGREGATION);
+  EXPECT_EQ(result, nullptr);
+
+  // An interface the component does not have: null, and the object is gone again at once.
+  for (const nsIID& iid : {nsIFactory::kIID, nsIModule::kIID, NS_IID("{51639EE8-DDF5-4707-BC4A-EF93FA7030CA}")}) {
+    result = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->CreateInstance(nullptr, iid, &result), NS_ERROR_NO_INTERFACE);
+    EXPECT_EQ(result, nullptr);
+  }
+
+  nsCOMPtr<nsISupports> as_supports;
+  EXPECT_EQ(factory->CreateInstance(nullptr, nsISupports::kIID, getter_AddRefs(as_supports)), NS_OK);
+  EXPECT_TRUE(as_supports);
+  EXPECT_EQ(factory->LockFactory(PR_TRUE), NS_OK);
+  PRBool can_unload = PR_TRUE;
+  EXPECT_EQ(module->CanUnload(nullptr, &can_unload), NS_OK);
+  EXPECT_EQ(can_unload, PR_FALSE);
+  factory->LockFactory(PR_FALSE);
+  module->CanUnload(nullptr, &can_unload);
+  EXPECT_EQ(can_unload, PR_TRUE);
+}
+
+TEST_F(Dll, IdentityAndReferenceCount) {
+  nsCOMPtr<IQVAgentClient> client = create();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(count_of(client), 1u);
+  EXPECT_EQ(client->AddRef(), 2u);
+  EXPECT_EQ(client->Release(), 1u);
+
+  void* view = nullptr;
+  EXPECT_EQ(client->QueryInterface(nsISupports::kIID, &view), NS_OK);
+  EXPECT_EQ(view, static_cast<void*>(client.get()));
+  EXPECT_EQ(client->Release(), 1u);
+  for (const nsIID& iid : {nsIFactory::kIID, nsIDOMDocument::kIID, nsIModule::kIID}) {
+    view = reinterpret_cast<void*>(1);
+    EXPECT_EQ(client->QueryInterface(iid, &view), NS_ERROR_NO_INTERFACE);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(count_of(client), 1u);
+  }
+  IQVAgentClient* raw = client.detach();
+  EXPECT_EQ(raw->Release(), 0u);
+}
+
+TEST_F(Dll, AttachRegisteredThePrivateDialogClass) {
+  WNDCLASSW mine{}, system{};
+  ASSERT_TRUE(::GetClassInfoW(library.get(), L"QV_ZEK_MS_DIALOG", &mine));
+  ASSERT_TRUE(::GetClassInfoW(nullptr, L"#32770", &system));
+  EXPECT_EQ(mine.lpfnWndProc, system.lpfnWndProc);
+  EXPECT_EQ(mine.cbWndExtra, system.cbWndExtra);
+  EXPECT_EQ(mine.style, system.style);
+}
+
+TEST_F(Dll, BeforeInitializeOutArgumentsStayAsTheCallerSetThem) {
+  nsCOMPtr<IQVAgentClient> client = create();
+  docmodel::page_t page("https://bank.test/login");
+  ns_string_t in(u"https://bank.test/?qvprofileid=7"), out(u"as set");
+  PRInt32 found = 42;
+  PRBool handled = 7, has_controls = 9;
+  EXPECT_EQ(client->OnLoad(browser, page.document(), 0), NS_OK);
+  EXPECT_EQ(client->OnActivate(browser, page.document(), 0), NS_OK);
+  EXPECT_EQ(client->OnProfileLink(page.document(), 0, in, out, &found), NS_OK);
+  EXPECT_EQ(client->OnWindowLoad(browser, page.document(), in, &handled), NS_OK);
+  EXPECT_EQ(client->OnDOMNodeModified(page.document(), &has_controls), NS_OK);
+  EXPECT_EQ(out.view(), u"as set");
+  EXPECT_EQ(found, 42);
+  EXPECT_EQ(handled, 7);
+  EXPECT_EQ(has_controls, 9);
+  EXPECT_EQ(GetDocAttr(page.document(), u"qvffagent_docid"), u"");
+
+  // Initialize without the Agent's window changes nothing of that.
+  qvtest::browser_window_t window;
+  EXPECT_EQ(client->Initialize(0), NS_OK);
+  EXPECT_EQ(client->OnActivate(browser, page.document(), 0), NS_OK);
+  EXPECT_EQ(GetDocAttr(page.document(), u"qvffagent_docid"), u"");
+}
+
+TEST_F(Dll, FullSessionLeavesNothingBehind) {
+  qvtest::browser_window_t window;
+  qvtest::unique_window agent = qvtest::make_agent_window();
+  std::uint32_t browser_refs = count_of(browser);
+  {
+    nsCOMPtr<IQVAgentClient> client = create();
+    docmodel::page_t a("https://a.test/login"), b("https://b.test/");
+    ASSERT_EQ(client->Initialize(0), NS_OK);
+    client->OnLoad(browser, a.document(), 0);
+    client->OnActivate(browser, a.document(), 0);
+    std::u16string id_a = GetDocAttr(a.document(), u"qvffagent_docid");
+    EXPECT_FALSE(id_a.empty());
+    client->OnLoad(browser, b.document(), 0);
+    client->OnActivate(browser, b.document(), 0);
+    EXPECT_EQ(GetDocAttr(a.document(), u"qvffagent_docid"), id_a);  // A keeps its ID while B is active
+
+    // A prompt of this browser window: the popup's document takes the opener's address.
+    docmodel::page_t prompt_page("about:blank", false);
+    auto& d = prompt_page.core().new_document(u"chrome://global/content/commonDialog.xul", nullptr, false);
+    d.root("window");
+    nsCOMPtr<nsIDOMDocument> popup = d.primary();
+    PRBool handled = 7;
+    qvtest::with_modal_prompt(window.top.get(), [&](HWND) {
+      client->OnWindowLoad(browser, popup, ns_string_t(u"https://b.test/"), &handled);
+      EXPECT_EQ(handled, 1);
+      EXPECT_EQ(GetDocAttr(popup, u"qvffagent_windowuri"), u"https://b.test/");
+      handled = 7;
+      client->OnWindowUnload(browser, popup, 0, &handled);
+    });
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(GetDocAttr(popup, u"qvffagent_windowuri"), u"");
+
+    client->OnDeactivate(0);
+    client->OnUnload(browser, a.document(), 0);
+    EXPECT_EQ(GetDocAttr(a.document(), u"qvffagent_docid"), u"");
+    client->OnActivate(browser, b.document(), 0);  // the component holds B from here
+    client->Uninitialize(0);
+    client->OnActivate(browser, a.document(), 0);  // still present: Uninitialize keeps the flag
+  }
+  // The last reference went: the component let go of the documents and the browser object.
+  EXPECT_EQ(docmodel::live_objects(), live_before);
+  EXPECT_EQ(count_of(browser), browser_refs);
+}
+
+// --- The development browser in a process of its own ---------------------------------------------
+
+std::string run_dev_browser(const std::string& scenario, DWORD& exit_code) {
+  std::wstring scenario_path = windows_path(QV_BINARY_DIR "/tests/component/dev_browser_scenario.txt");
+  {
+    std::ofstream out(std::filesystem::path(scenario_path), std::ios::binary);
+    out << scenario;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  platform::win32::unique_handle read_end, write_end;
+  if (!::CreatePipe(read_end.put(), write_end.put(), &inherit, 0)) return "CreatePipe failed";
+  ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+  std::wstring command = L"\"" + windows_path(QV_DEV_BROWSER_PATH) + L"\" --dll \"" + windows_path(QV_DLL_PATH) +
+                         L"\" --scenario \"" + scenario_path + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write_end.get();
+  si.hStdError = write_end.get();
+  si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return "CreateProcess failed";
+  platform::win32::unique_handle process(pi.hProcess), thread(pi.hThread);
+  write_end.reset();
+  // Read while the program runs and stop when it has exited: a process that Wine starts on the
+  // program's behalf (its desktop) may inherit the pipe and keep it open long after.
+  std::string output;
+  char buf[4096];
+  for (int waited_ms = 0;; waited_ms += 20) {
+    bool exited = ::WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0;
+    DWORD available = 0;
+    while (::PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      DWORD n = 0;
+      if (!::ReadFile(read_end.get(), buf, std::min<DWORD>(available, sizeof buf), &n, nullptr) || n == 0) break;
+      output.append(buf, n);
+    }
+    if (exited) break;
+    if (waited_ms > 60000) {
+      ::TerminateProcess(process.get(), 98);
+      ::WaitForSingleObject(process.get(), 5000);
+      break;
+    }
+  }
+  ::GetExitCodeProcess(process.get(), &exit_code);
+  std::string clean;
+  for (char c : output)
+    if (c != '\r') clean += c;
+  return clean;
+}
+
+TEST(DevBrowser, DrivesTheComponentFromAScenario) {
+  DWORD exit_code = 99;
+  std::string out = run_dev_browser(
+      "# a page before the Agent, then a session\n"
+      "blank a https://bank.test/login?session=1\n"
+      "prompt-doc p\n"
+      "activate a\n"
+      "profile-link a https://x.test/?qvprofileid=7\n"
+      "agent open\n"
+      "initialize\n"
+      "activate a\n"
+      "attr a qvffagent_docid\n"
+      "window-load p https://bank.test/login\n"
+      "prompt open\n"
+      "window-load p https://bank.test/login\n"
+      "attr p qvffagent_windowuri\n"
+      "window-unload p\n"
+      "prompt close\n"
+      "modified a\n"
+      "modified null\n"
+      "deactivate\n"
+      "unload a\n"
+      "attr a qvffagent_docid\n"
+      "uninitialize\n",
+      exit_code);
+  EXPECT_EQ(exit_code, 0u) << out;
+  for (const char* line :
+       {"NSGetModule rv=0x00000000\n", "GetClassObject rv=0x00000000\n", "CreateInstance rv=0x00000000\n",
+        "OnProfileLink.out=(unset)\nOnProfileLink.found=-1\n",  // before Initialize: left alone
+        "Initialize rv=0x00000000\n",
+        "OnWindowLoad rv=0x00000000\nOnWindowLoad.handled=0\nprompt open\n",  // no prompt yet
+        "OnWindowLoad rv=0x00000000\nOnWindowLoad.handled=1\n",
+        "attr p qvffagent_windowuri=https://bank.test/login\n", "OnWindowUnload.handled=1\n",
+        "OnDOMNodeModified.has_controls=0\n", "OnDOMNodeModified.has_controls=-1\n",
+        "attr a qvffagent_docid=\nUninitialize", "Release count=0\n", "docmodel.live=0\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\n" << out;
+  // Activation gave the page an ID in lower-case hexadecimal.
+  std::size_t at = out.find("attr a qvffagent_docid=");
+  ASSERT_NE(at, std::string::npos);
+  std::string id = out.substr(at + 23, out.find('\n', at) - at - 23);
+  EXPECT_FALSE(id.empty());
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+}
+
+TEST(DevBrowser, ScenarioErrorsAreReported) {
+  DWORD exit_code = 99;
+  std::string out = run_dev_browser("activate nosuchpage\nfly away\n", exit_code);
+  EXPECT_EQ(exit_code, 1u);
+  EXPECT_NE(out.find("error: no document 'nosuchpage'"), std::string::npos) << out;
+  EXPECT_NE(out.find("error: unknown step 'fly'"), std::string::npos) << out;
+  EXPECT_NE(out.find("docmodel.live=0"), std::string::npos) << out;
+}
+
+}  // namespace

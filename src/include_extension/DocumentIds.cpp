@@ -17,6 +17,27 @@ std::uint32_t new_document_id(tick_source_t ticks) {
   return id;
 }
 
+std::uint32_t document_id_issuer_t::next(tick_source_t ticks) noexcept {
+  std::uint32_t id = new_document_id(ticks);
+  std::uint32_t last = last_.load();
+  for (;;) {
+    std::uint32_t chosen = id;
+    if (issued_.load() && static_cast<std::int32_t>(id - last) <= 0) {
+      chosen = last + 1;
+      if (chosen == 0) chosen = 1;  // 0 means "no ID"
+    }
+    if (last_.compare_exchange_weak(last, chosen)) {
+      issued_.store(true);
+      return chosen;
+    }
+  }
+}
+
+document_id_issuer_t& process_document_ids() noexcept {
+  static document_id_issuer_t ids;
+  return ids;
+}
+
 std::u16string document_id_text(std::uint32_t id) {
   static constexpr char16_t digits[] = u"0123456789abcdef";
   char16_t buf[8];
@@ -54,13 +75,13 @@ std::uint32_t get_document_id(nsISupports* document, bool report_missing) {
   return id;
 }
 
-bool assign_document_id(nsISupports* document, tick_source_t ticks) {
+bool assign_document_id(nsISupports* document, tick_source_t ticks, document_id_issuer_t& ids) {
   if (!document) {
     QV_TRACE_ERROR("set_docID null document", NS_ERROR_INVALID_POINTER);
     return false;
   }
   if (get_document_id(document, false) != 0) return true;
-  if (!SetDocAttr(as_document(document), kDocIdAttribute, document_id_text(new_document_id(ticks)))) {
+  if (!SetDocAttr(as_document(document), kDocIdAttribute, document_id_text(ids.next(ticks)))) {
     QV_TRACE_ERROR("failed set_docID", NS_ERROR_FAILURE);
     return false;
   }

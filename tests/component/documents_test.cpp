@@ -53,10 +53,42 @@ TEST(NewDocumentId, TickCountWithItsZeroRules) {
   }
 }
 
+TEST(DocumentIdIssuer, NeverHandsOutTheSameIdTwice) {
+  struct row {
+    const char* what;
+    std::vector<std::uint32_t> ticks;
+    std::vector<std::uint32_t> ids;
+  };
+  for (const row& r : {
+           row{"ticks that advance are used as they are", {5, 9, 40}, {5, 9, 40}},
+           row{"one clock step, three documents", {5, 5, 5, 7, 6}, {5, 6, 7, 8, 9}},
+           row{"the zero rules come first", {0, 0, 0, 0}, {0x0BADF00D, 0x0BADF00E}},
+           row{"the tick count wraps", {0xFFFFFFF0u, 3}, {0xFFFFFFF0u, 3}},
+           row{"plus one never gives 0", {0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1}},
+       }) {
+    qvext::document_id_issuer_t ids;
+    play(r.ticks);
+    std::vector<std::uint32_t> got;
+    for (std::size_t i = 0; i < r.ids.size(); ++i) got.push_back(ids.next(&played_ticks));
+    EXPECT_EQ(got, r.ids) << r.what;
+  }
+}
+
+TEST(AssignDocumentId, TwoDocumentsWithinOneTickGetTheirOwnIds) {
+  qvext::document_id_issuer_t ids;
+  docmodel::page_t a("https://a.test/"), b("https://b.test/");
+  play({700, 700});
+  ASSERT_TRUE(qvext::assign_document_id(a.document(), &played_ticks, ids));
+  ASSERT_TRUE(qvext::assign_document_id(b.document(), &played_ticks, ids));
+  EXPECT_EQ(qvext::get_document_id(a.document(), false), 700u);
+  EXPECT_EQ(qvext::get_document_id(b.document(), false), 701u);
+}
+
 TEST(AssignDocumentId, TickCountZeroTwiceGivesBadf00d) {
+  qvext::document_id_issuer_t ids;
   docmodel::page_t page("https://bank.test/login");
   play({0, 0});
-  ASSERT_TRUE(qvext::assign_document_id(page.document(), &played_ticks));
+  ASSERT_TRUE(qvext::assign_document_id(page.document(), &played_ticks, ids));
   EXPECT_EQ(GetDocAttr(page.document(), kDocIdAttribute), u"badf00d");
   EXPECT_EQ(qvext::get_document_id(page.document(), true), 0x0BADF00Du);
 }

@@ -25,6 +25,7 @@ using xpcom::ns_string_t;
 std::uint32_t g_tick = 0x1000;
 std::uint32_t next_tick() { return g_tick++; }
 std::uint32_t zero_tick() { return 0; }
+std::uint32_t stuck_tick() { return 0x2000; }
 
 class Extension : public ::testing::Test {
  protected:
@@ -267,6 +268,19 @@ TEST_F(Extension, TickCountZeroTwiceGivesBadf00d) {
   docmodel::page_t page("https://bank.test/login");
   EXPECT_EQ(zero->OnActivate(browser, page.document(), 0), NS_OK);
   EXPECT_EQ(GetDocAttr(page.document(), qvext::kDocIdAttribute), u"badf00d");
+}
+
+TEST_F(Extension, TabsActivatedWithinOneTickGetTheirOwnIds) {
+  CExtensionImpl::options_t options;
+  options.ticks = &stuck_tick;
+  nsCOMPtr<CExtensionImpl> stuck = new CExtensionImpl(std::move(options));
+  stuck->set_agent_present(true);
+  docmodel::page_t a("https://a.test/"), b("https://b.test/");
+  EXPECT_EQ(stuck->OnActivate(browser, a.document(), 0), NS_OK);
+  EXPECT_EQ(stuck->OnActivate(browser, b.document(), 0), NS_OK);
+  EXPECT_NE(id_of(a), 0u);
+  EXPECT_NE(id_of(b), 0u);
+  EXPECT_NE(id_of(a), id_of(b)) << "two pages sharing an ID would share their page state and fill-in";
 }
 
 TEST_F(Extension, ActivatingBKeepsARecordAndUnloadingARemovesIt) {

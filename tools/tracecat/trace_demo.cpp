@@ -21,10 +21,12 @@ F export_of(HMODULE m, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m, name)));
 }
 
-void fill_in(int id) {
-  QV_SCOPE("QVIntrn::onfillin");
-  QV_TRACE("request %d: profile items received", id);
-  QV_TRACE_CAT(tracecore::cat_formmatch, "form 'logon' matches with %d of %d fields", 2, 2);
+// Records from a second thread carry that thread's ID and its own function stack.
+void worker(int id) {
+  QV_SCOPE("tracedemo::worker");
+  QV_TRACE("worker %d: a record from another thread", id);
+  QV_TRACE_CAT(tracecore::cat_formmatch, "category 0x%08X is on: this line is written",
+               unsigned(tracecore::cat_formmatch));
   QV_TRACE("done");
 }
 
@@ -56,14 +58,14 @@ int wmain(int argc, wchar_t** argv) {
   // This program's own records, under its own name.
   tracecore::arm_process_tracer({L"tracedemo.exe", 30000});
   {
-    QV_SCOPE("Mozilla::OnActivate");
-    QV_TRACE("page %s: %d controls in %d frames", "https://accounts.example.com/login", 5, 2);
-    QV_TRACE_CAT(tracecore::cat_detection, "'`I0A`'recognised: logon form of 'example.com'");
+    QV_SCOPE("tracedemo::main");
+    QV_TRACE("an ordinary record with %d arguments: %s", 2, "formatted");
+    QV_TRACE_CAT(tracecore::cat_detection, "'`I0A`'a line the console draws in colour 10");
     QV_TRACE_CAT(tracecore::cat_cache, "not shown: the cache category is off");
-    std::thread worker(fill_in, 7);
-    worker.join();
+    std::thread second(worker, 7);
+    second.join();
     ::SetLastError(ERROR_FILE_NOT_FOUND);
-    tracecore::error_lasterror("OpenFileMapping(QV_ZEM_LOOKUP_CACHE)");
+    tracecore::error_lasterror("an error record with the thread's last error");
     ::Sleep(1100);  // a new second: a new time stamp
     QV_TRACE("done");
   }

@@ -1,0 +1,246 @@
+// qvfflab controls / match / fill: the component's page-control logic on a page snapshot.
+//   controls PAGE                         the controls in collection order, with decoded keys,
+//                                         labels, visibility and rectangles
+//   match PAGE MANIFEST                   per manifest form: does it match, and which control
+//                                         each field designates (or why none)
+//   fill PAGE MANIFEST PROFILE [--form N] the fill-in's status and the DOM actions it made
+// PROFILE is JSON: {"submit": 1, "items": [{"name": "u", "index": -1, "value": "alice"}]}.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "docmodel/page.h"
+#include "docmodel/snapshot.h"
+#include "include_extension/Controls.h"
+#include "include_extension/FillIn.h"
+#include "include_extension/SecureWipe.h"
+#include "manifest/reader.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "qvfflab/commands.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string hex_status(nsresult status) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", unsigned(status));
+  return buf;
+}
+
+void print(const ordered_json& j) { std::printf("%s\n", j.dump(2).c_str()); }
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "qvfflab: %s\n", message.c_str());
+  return 1;
+}
+
+manifests::manifest load_manifest(const char* path) {
+  manifests::manifest m;
+  if (!manifests::loadM_properly(path, m)) throw std::runtime_error(std::string("cannot load manifest ") + path);
+  return m;
+}
+
+ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::size_t index) {
+  key_record_t k = decode_key(c.key, &table);
+  ordered_json j;
+  j["index"] = index;
+  j["type"] = c.type;
+  j["kind"] = kind_name(c.type);
+  j["key"] = c.key;
+  j["decoded"] = {{"version", k.version}, {"c1", k.c1}, {"c2", k.c2}, {"c3", k.c3}, {"c4", k.c4}};
+  j["formName"] = c.formName;
+  j["frameUrl"] = c.frameUrl;
+  j["label"] = c.label;
+  j["value"] = c.value;
+  j["options"] = c.options;
+  j["name"] = platform::utf16_to_utf8(c.name);
+  j["id"] = platform::utf16_to_utf8(c.id);
+  j["visible"] = c.isVisible();
+  dom_rect_t r;
+  if (c.getRect(r) == NS_OK) j["rect"] = {r.left, r.top, r.right, r.bottom};
+  else j["rect"] = nullptr;
+  return j;
+}
+
+// The profile file; the credential texts are wiped from every buffer they passed through.
+fill_profile_t load_profile(const char* path) {
+  auto text = platform::read_file(path);
+  if (!text) throw std::runtime_error(std::string("cannot read profile ") + path);
+  fill_profile_t profile;
+  try {
+    ordered_json j = ordered_json::parse(*text);
+    profile.submit = j.value("submit", 0);
+    for (auto& item : j.at("items")) {
+      fill_item_t fi;
+      fi.name = item.at("name").get<std::string>();
+      fi.index = item.value("index", -1);
+      std::string& value = item.at("value").get_ref<std::string&>();
+      std::u16string wide = platform::utf8_to_utf16(value);
+      fi.value = secret_u16_t(wide);
+      secure_wipe(wide.data(), wide.size() * sizeof(char16_t));
+      secure_wipe(value.data(), value.size());
+      profile.items.push_back(std::move(fi));
+    }
+  } catch (const nlohmann::json::exception& e) {
+    secure_wipe(text->data(), text->size());
+    throw std::runtime_error(std::string("bad profile: ") + e.what());
+  }
+  secure_wipe(text->data(), text->size());
+  return profile;
+}
+
+const char* action_name(docmodel::action_kind_t k) {
+  switch (k) {
+    case docmodel::action_kind_t::focus: return "focus";
+    case docmodel::action_kind_t::set_value: return "value";
+    case docmodel::action_kind_t::set_checked: return "checked";
+    case docmodel::action_kind_t::set_selected_index: return "selectedIndex";
+    case docmodel::action_kind_t::click: return "click";
+    case docmodel::action_kind_t::set_attribute: return "setAttribute";
+    case docmodel::action_kind_t::remove_attribute: return "removeAttribute";
+    case docmodel::action_kind_t::append_child: return "appendChild";
+    case docmodel::action_kind_t::create_event: return "createEvent";
+    case docmodel::action_kind_t::dispatch_event: return "dispatch";
+  }
+  return "?";
+}
+
+ordered_json action_json(const docmodel::action_t& a) {
+  ordered_json j;
+  j["what"] = action_name(a.kind);
+  if (a.kind != docmodel::action_kind_t::create_event) j["element"] = a.target;
+  switch (a.kind) {
+    case docmodel::action_kind_t::set_value:
+      j["value"] = a.value;
+      break;
+    case docmodel::action_kind_t::set_checked:
+    case docmodel::action_kind_t::set_selected_index:
+      j["value"] = a.number;
+      break;
+    case docmodel::action_kind_t::set_attribute:
+      j["name"] = a.name;
+      j["value"] = a.value;
+      break;
+    case docmodel::action_kind_t::create_event:
+      j["name"] = a.name;
+      break;
+    case docmodel::action_kind_t::dispatch_event:
+      j["event"] = a.name;
+      j["keyCode"] = a.event.key_code;
+      j["charCode"] = a.event.char_code;
+      break;
+    default:
+      break;
+  }
+  if (!a.document.empty()) j["document"] = a.document;
+  return j;
+}
+
+}  // namespace
+
+namespace qvfflab {
+
+int run_controls(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qvfflab controls PAGE\n");
+    return 2;
+  }
+  docmodel::page_t page = docmodel::load_snapshot(argv[1]);
+  ffcontrols controls(page.document());
+  controls.snapshot("");  // finds the labels
+  ordered_json list = ordered_json::array();
+  for (std::size_t i = 0; i < controls.count(); ++i)
+    list.push_back(control_json(controls.controls()[i], controls.keyTable(), i));
+  ordered_json j;
+  j["page"] = argv[1];
+  j["passwordFields"] = controls.passwordFieldCount();
+  j["keyTable"] = controls.keyTable().texts();
+  j["controls"] = std::move(list);
+  print(j);
+  return 0;
+}
+
+int run_match(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: qvfflab match PAGE MANIFEST\n");
+    return 2;
+  }
+  docmodel::page_t page = docmodel::load_snapshot(argv[1]);
+  manifests::manifest m = load_manifest(argv[2]);
+  ffcontrols controls(page.document());
+  ordered_json forms = ordered_json::array();
+  for (std::size_t i = 0; i < m.forms.size(); ++i) {
+    const manifests::form& form = m.forms[i];
+    std::optional<key_table_t> table = formKeyTable(form);
+    const key_table_t* t = table ? &*table : nullptr;
+    ordered_json fields = ordered_json::array();
+    for (const manifests::field& f : form.fields) {
+      ordered_json fj;
+      fj["displayname"] = f.displayname;
+      fj["type"] = field_type_name(f.type);
+      fj["path"] = f.path;
+      fj["c1"] = decode_key(f.path, t).c1;
+      if (f.type == manifests::ft_button) {
+        fj["control"] = nullptr;
+        fj["reason"] = "button fields are not matched";
+      } else if (auto index = controls.findControlIndex(f, t)) {
+        fj["control"] = *index;
+        const ffcontrol& c = controls.controls()[*index];
+        fj["controlName"] = platform::utf16_to_utf8(c.name.empty() ? c.id : c.name);
+      } else {
+        fj["control"] = nullptr;
+        fj["reason"] = "designates no control of the page";
+      }
+      fields.push_back(std::move(fj));
+    }
+    ordered_json fj;
+    fj["form"] = i;
+    fj["fcontext"] = form.fcontext.name;
+    fj["keyTable"] = t ? "names" : "none";
+    fj["matches"] = controls.formMatch(form, t);
+    fj["fields"] = std::move(fields);
+    forms.push_back(std::move(fj));
+  }
+  ordered_json j;
+  j["page"] = argv[1];
+  j["manifest"] = argv[2];
+  j["passwordFields"] = controls.passwordFieldCount();
+  j["forms"] = std::move(forms);
+  print(j);
+  return 0;
+}
+
+int run_fill(int argc, char** argv) {
+  int form = 0;
+  std::vector<const char*> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--form") == 0 && i + 1 < argc) form = std::atoi(argv[++i]);
+    else args.push_back(argv[i]);
+  }
+  if (args.size() != 3) {
+    std::fprintf(stderr, "usage: qvfflab fill PAGE MANIFEST PROFILE [--form N]\n");
+    return 2;
+  }
+  docmodel::page_t page = docmodel::load_snapshot(args[0]);
+  manifests::manifest m = load_manifest(args[1]);
+  fill_profile_t profile = load_profile(args[2]);
+  if (form < 0 || std::size_t(form) >= m.forms.size()) return fail("the manifest has no form " + std::to_string(form));
+  m.currentform = form;
+  ffcontrols controls(page.document());
+  page.clear_actions();
+  nsresult status = ffcontrols::send(m, controls, profile);
+  ordered_json actions = ordered_json::array();
+  for (const docmodel::action_t& a : page.actions()) actions.push_back(action_json(a));
+  ordered_json j;
+  j["status"] = hex_status(status);
+  j["form"] = form;
+  j["actions"] = std::move(actions);
+  print(j);
+  return 0;
+}
+
+}  // namespace qvfflab

@@ -1,0 +1,206 @@
+// Collecting the controls of a large framed page and matching 50 manifest forms against it,
+// next to the reference: a bare walk of the same document model that touches every element
+// once through the same DOM interfaces (frames, element lists, one call per element).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "docmodel/page.h"
+#include "include_extension/ControlKey.h"
+#include "include_extension/Controls.h"
+#include "include_extension/Utils.h"
+#include "xpcom/ns_string.h"
+
+namespace {
+
+constexpr int kFrames = 5;
+constexpr int kInputsPerFrame = 400;  // 2,000 in all; the doubled page shows the growth is linear
+constexpr int kFormsPerFrame = 20;
+
+// Five frame documents under a top document; each frame holds 20 forms of 20 inputs (text,
+// password, check box, radio, a few hidden and submit inputs), with a caption before each.
+docmodel::page_t build_page(int inputs_per_frame) {
+  docmodel::page_t page("https://big.test/");
+  auto& body = page.top().body();
+  body.add("h1").add_text("Portal");
+  for (int f = 0; f < kFrames; ++f) {
+    std::string url = "https://big.test/frame" + std::to_string(f);
+    auto& doc = body.add("iframe", {{"name", "f" + std::to_string(f)}}).attach_document(url);
+    auto& fbody = doc.body();
+    const int per_form = inputs_per_frame / kFormsPerFrame;
+    for (int k = 0; k < kFormsPerFrame; ++k) {
+      std::string form = "form" + std::to_string(f) + "_" + std::to_string(k);
+      auto& fe = fbody.add("form", {{"name", form}});
+      for (int i = 0; i < per_form; ++i) {
+        std::string id = "c" + std::to_string(f) + "_" + std::to_string(k) + "_" + std::to_string(i);
+        const char* type = i % 10 == 1 ? "password" : i % 10 == 2 ? "checkbox" : i % 10 == 3 ? "radio"
+                         : i % 10 == 8 ? "hidden" : i % 10 == 9 ? "submit" : "text";
+        auto& row = fe.add("div");
+        row.add("span").add_text("Caption " + id);
+        row.add("input", {{"type", type}, {"id", id}, {"name", "n" + id}});
+      }
+    }
+  }
+  return page;
+}
+
+// 50 forms of a user field, a password field and a button; every fifth names a control that
+// does not exist, so it fails at its second field. Fields point all over the page, the last
+// frames included.
+std::vector<manifests::form> build_forms() {
+  std::vector<manifests::form> forms;
+  for (int n = 0; n < 50; ++n) {
+    int f = n % kFrames, k = (n * 7) % kFormsPerFrame;
+    std::string form = "form" + std::to_string(f) + "_" + std::to_string(k);
+    std::string stem = "c" + std::to_string(f) + "_" + std::to_string(k) + "_";
+    manifests::form mf;
+    auto add = [&](const std::string& id, std::int32_t type, bool password) {
+      manifests::field fl;
+      fl.type = type;
+      fl.password = password;
+      fl.path = encode_key(key_record_t::for_control(form, id, "n" + id), nullptr);
+      mf.fields.push_back(fl);
+    };
+    add(stem + "0", manifests::ft_edit, false);
+    add(n % 5 == 4 ? stem + "missing" : stem + "1", manifests::ft_edit, true);
+    add(stem + "9", manifests::ft_button, false);
+    forms.push_back(std::move(mf));
+  }
+  return forms;
+}
+
+// The reference: every document reached through the frames, every element listed and asked
+// one thing (its tag name).
+std::size_t bare_walk(nsIDOMDocument* top) {
+  std::vector<nsCOMPtr<nsIDOMDocument>> docs;
+  nsCOMPtr<nsIDOMWindow> window;
+  nsCOMPtr<nsIDOMWindowCollection> frames;
+  PRUint32 count = 0;
+  if (GetDocumentWindow(top, getter_AddRefs(window)) == NS_OK && window->GetFrames(getter_AddRefs(frames)) == NS_OK &&
+      frames->GetLength(&count) == NS_OK) {
+    for (PRUint32 i = 0; i < count; ++i) {
+      nsCOMPtr<nsIDOMWindow> w;
+      nsCOMPtr<nsIDOMDocument> d;
+      if (frames->Item(i, getter_AddRefs(w)) == NS_OK && w->GetDocument(getter_AddRefs(d)) == NS_OK) docs.push_back(d);
+    }
+  }
+  docs.emplace_back(top);
+  std::size_t touched = 0;
+  xpcom::ns_string_t all(u"*");
+  for (auto& d : docs) {
+    nsCOMPtr<nsIDOMNodeList> list;
+    PRUint32 n = 0;
+    if (d->GetElementsByTagName(all, getter_AddRefs(list)) != NS_OK || list->GetLength(&n) != NS_OK) continue;
+    for (PRUint32 i = 0; i < n; ++i) {
+      nsCOMPtr<nsIDOMNode> node;
+      list->Item(i, getter_AddRefs(node));
+      nsCOMPtr<nsIDOMElement> e = do_QueryInterface(node);
+      xpcom::ns_string_t tag;
+      if (e && e->GetTagName(tag) == NS_OK) touched += tag.view().size() > 0;
+    }
+  }
+  return touched;
+}
+
+struct shared_t {
+  docmodel::page_t page = build_page(kInputsPerFrame);
+  docmodel::page_t doubled = build_page(2 * kInputsPerFrame);
+  std::vector<manifests::form> forms = build_forms();
+  nsCOMPtr<nsIDOMDocument> document(int per_frame) const {
+    return per_frame == kInputsPerFrame ? page.document() : doubled.document();
+  }
+};
+
+shared_t& shared() {
+  static shared_t s;
+  return s;
+}
+
+void BM_BareWalk(benchmark::State& state) {
+  auto doc = shared().document(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(bare_walk(doc));
+  state.counters["elements"] = double(bare_walk(doc));
+}
+
+void BM_CollectControls(benchmark::State& state) {
+  auto doc = shared().document(int(state.range(0)));
+  std::size_t n = 0;
+  for (auto _ : state) {
+    ffcontrols c(doc);
+    n = c.count();
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["controls"] = double(n);
+}
+
+// What recognition does: collect, then match every form.
+void BM_CollectAndMatch50(benchmark::State& state) {
+  auto doc = shared().page.document();
+  const auto& forms = shared().forms;
+  int matched = 0;
+  for (auto _ : state) {
+    ffcontrols c(doc);
+    matched = 0;
+    for (const auto& f : forms) matched += c.formMatch(f, nullptr);
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["matched"] = matched;
+}
+
+// The 50 matches alone on a collection already built (its index built on the first match).
+void BM_Match50(benchmark::State& state) {
+  auto doc = shared().page.document();
+  const auto& forms = shared().forms;
+  ffcontrols c(doc);
+  int matched = 0;
+  for (auto _ : state) {
+    matched = 0;
+    for (const auto& f : forms) matched += c.formMatch(f, nullptr);
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["matched"] = matched;
+}
+
+// For comparison only: the same 50 matches finding each field's control by scanning the
+// controls in order and decoding every key, as the rule reads without an index.
+void BM_Match50_Scan(benchmark::State& state) {
+  auto doc = shared().page.document();
+  const auto& forms = shared().forms;
+  ffcontrols c(doc);
+  int matched = 0;
+  for (auto _ : state) {
+    matched = 0;
+    for (const auto& f : forms) {
+      bool ok = !f.fields.empty();
+      std::size_t hits = 0;
+      for (const auto& field : f.fields) {
+        if (field.type == manifests::ft_button) continue;
+        bool found = false;
+        for (const ffcontrol& x : c.controls())
+          if (keys_match(x.key, &c.keyTable(), field.path, nullptr)) {
+            found = true;
+            break;
+          }
+        if (!found) {
+          ok = false;
+          break;
+        }
+        ++hits;
+      }
+      matched += ok && hits > 0;
+    }
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["matched"] = matched;
+}
+
+BENCHMARK(BM_BareWalk)->Arg(kInputsPerFrame)->Arg(2 * kInputsPerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectControls)->Arg(kInputsPerFrame)->Arg(2 * kInputsPerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectAndMatch50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Match50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Match50_Scan)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -67,7 +67,14 @@ TEST_P(FixturePage, ControlsEqualTheGoldenJson) {
   EXPECT_GT(controls.count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FixturePage, ::testing::ValuesIn(kPages));
+std::string test_name(std::string page) {
+  for (char& c : page)
+    if (c == '-') c = '_';
+  return page;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FixturePage, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return test_name(i.param); });
 
 fill_profile_t login_profile() {
   fill_profile_t p;
@@ -101,6 +108,8 @@ struct login_case_t {
   std::vector<std::string> actions;
   std::string document_suffix;  // the document every action happened in
 };
+
+void PrintTo(const login_case_t& c, std::ostream* os) { *os << c.page; }
 
 class LoginFixture : public controls_test::model_test_t, public ::testing::WithParamInterface<login_case_t> {};
 
@@ -156,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An image input submits the login form, not the search form's submit.
         login_case_t{"search-and-login",
                      kWrites("nick", "pass") + std::vector<std::string>{"focus input[type=image]", "click input[type=image]"},
-                     "search-and-login.html"}));
+                     "search-and-login.html"}),
+    [](const ::testing::TestParamInfo<login_case_t>& i) { return test_name(i.param.page); });
 
 TEST(ChangePasswordFixture, OldNewAndConfirmation) {
   docmodel::page_t page = docmodel::load_snapshot(kFixtures / "pages" / "change-password.xml");

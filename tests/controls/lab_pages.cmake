@@ -1,0 +1,67 @@
+# Runs the page lab on the fixture pages: `controls` must print the golden controls of each
+# page, `match` must match each fixture manifest's login form, `fill` must click the submit
+# input of the table login, and bad arguments must end with a usage or error status.
+#   -DLAB=qvfflab -DEMULATOR=<launcher or empty> -DFIXTURES=<tests/fixtures>
+set(pages table-login iframe-login nested-frames search-and-login change-password mixed-controls)
+foreach(page IN LISTS pages)
+  execute_process(COMMAND ${EMULATOR} ${LAB} controls ${FIXTURES}/pages/${page}.xml
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "controls ${page}: exit ${rc}: ${err}")
+  endif()
+  file(READ ${FIXTURES}/controls/${page}.json golden)
+  foreach(member controls keyTable passwordFields)
+    string(JSON a GET "${out}" ${member})
+    string(JSON b GET "${golden}" ${member})
+    string(JSON same EQUAL "${a}" "${b}")
+    if(NOT same)
+      message(FATAL_ERROR "controls ${page}: ${member} differs from the golden file:\n${a}")
+    endif()
+  endforeach()
+  message(STATUS "controls ${page}: as the golden file")
+endforeach()
+
+foreach(page table-login iframe-login nested-frames search-and-login)
+  execute_process(COMMAND ${EMULATOR} ${LAB} match ${FIXTURES}/pages/${page}.xml ${FIXTURES}/controls/manifests/${page}.xml
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "match ${page}: exit ${rc}: ${err}")
+  endif()
+  string(JSON matches GET "${out}" forms 0 matches)
+  if(NOT matches)
+    message(FATAL_ERROR "match ${page}: form 0 does not match:\n${out}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${EMULATOR} ${LAB} fill ${FIXTURES}/pages/table-login.xml
+  ${FIXTURES}/controls/manifests/table-login.xml ${FIXTURES}/controls/profile-login.json
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "fill: exit ${rc}: ${err}")
+endif()
+string(JSON status GET "${out}" status)
+string(JSON count LENGTH "${out}" actions)
+string(JSON last_what GET "${out}" actions 5 what)
+string(JSON last_element GET "${out}" actions 5 element)
+string(JSON value GET "${out}" actions 3 value)
+if(NOT status STREQUAL "0x00000000" OR NOT count EQUAL 6 OR NOT last_what STREQUAL "click" OR
+   NOT last_element STREQUAL "#go" OR NOT value STREQUAL "s3cret")
+  message(FATAL_ERROR "fill: unexpected result:\n${out}")
+endif()
+
+execute_process(COMMAND ${EMULATOR} ${LAB} fill ${FIXTURES}/pages/table-login.xml
+  ${FIXTURES}/controls/manifests/table-login.xml ${FIXTURES}/controls/profile-login.json --form 7
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "fill --form 7: expected exit 1, got ${rc}: ${out}${err}")
+endif()
+execute_process(COMMAND ${EMULATOR} ${LAB} controls ${FIXTURES}/pages/missing.xml
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "controls of a missing page: expected exit 1, got ${rc}")
+endif()
+execute_process(COMMAND ${EMULATOR} ${LAB} match only-one-argument
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "match with one argument: expected exit 2, got ${rc}")
+endif()

@@ -1,5 +1,7 @@
 #include "include_extension/ExtensionSeams.h"
 
+#include "include_extension/ControlDetection.h"
+
 namespace qvext {
 namespace {
 
@@ -39,11 +41,6 @@ class no_message_window_t final : public message_window_t {
   void destroy() override {}
 };
 
-class no_controls_t final : public control_detection_t {
- public:
-  bool document_has_controls(nsISupports*) override { return false; }
-};
-
 }  // namespace
 
 void extension_seams_t::fill_defaults() {
@@ -52,7 +49,7 @@ void extension_seams_t::fill_defaults() {
   if (!quick_links) quick_links = std::make_shared<no_quick_links_t>();
   if (!feedback) feedback = std::make_shared<no_feedback_t>();
   if (!message_window) message_window = std::make_shared<no_message_window_t>();
-  if (!controls) controls = std::make_shared<no_controls_t>();
+  if (!controls) controls = std::make_shared<page_control_detection_t>();
 }
 
 }  // namespace qvext

@@ -1,8 +1,9 @@
 // The collaborators that the browser flows of CExtensionImpl call into: recognition and the
 // feedback decision, the page state cache, quick links, the feedback display, the message
 // window towards the Agent, and the detection of form controls. Each is a narrow interface; the
-// defaults here do nothing (and answer "nothing found"), so that document tracking runs
-// complete on its own and each piece plugs in where its flow already calls it.
+// defaults of the pieces still to come do nothing (and answer "nothing found"), so that
+// document tracking runs complete on its own and each piece plugs in where its flow already
+// calls it. Control detection is the page-control code's own.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +90,7 @@ struct extension_seams_t {
   std::shared_ptr<message_window_t> message_window;
   std::shared_ptr<control_detection_t> controls;
 
-  // Fills every null member with its do-nothing default.
+  // Fills every null member with its default.
   void fill_defaults();
 };
 

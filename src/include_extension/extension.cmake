@@ -8,7 +8,8 @@ qv_library(qv_extension_docs PORTABLE
     ${CMAKE_CURRENT_LIST_DIR}/DocumentAddress.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OperationRecords.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExtensionSeams.cpp
-  PUBLIC_LIBS qv_dom qv_xpcom qv_manifest qv_tracecore qv_platform)
+    ${CMAKE_CURRENT_LIST_DIR}/ControlDetection.cpp
+  PUBLIC_LIBS qv_controls qv_dom qv_xpcom qv_manifest qv_tracecore qv_platform)
 
 qv_library(qv_extension WIN32
   SOURCES

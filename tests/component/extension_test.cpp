@@ -151,6 +151,31 @@ TEST_F(Extension, NullDomElementIsAFailedPointerCheck) {
   EXPECT_EQ(has_controls, 0);
 }
 
+TEST_F(Extension, DomChangesAreJudgedByThePageControlRules) {
+  // Without a stand-in, the component answers with its own control rules: a part of the page
+  // that holds only hidden or nameless inputs has no controls; a named password field has.
+  CExtensionImpl::options_t options;
+  options.ticks = &next_tick;
+  nsCOMPtr<CExtensionImpl> plain = new CExtensionImpl(std::move(options));
+  plain->set_agent_present(true);
+  docmodel::page_t page("https://bank.test/login");
+  auto& quiet = page.top().body().add("div");
+  quiet.add("input", {{"type", "hidden"}, {"name", "token"}});
+  quiet.add("input", {{"type", "text"}});
+  auto& form = page.top().body().add("form");
+  form.add("input", {{"type", "password"}, {"name", "pw"}});
+  struct {
+    docmodel::element_t* part;
+    PRBool expected;
+  } cases[] = {{&quiet, 0}, {&form, 1}};
+  for (auto& c : cases) {
+    nsCOMPtr<nsIDOMNode> element = c.part->dom_node();
+    PRBool has_controls = 7;
+    EXPECT_EQ(plain->OnDOMNodeModified(element, &has_controls), NS_OK);
+    EXPECT_EQ(has_controls, c.expected);
+  }
+}
+
 // --- Identity and lifetime ----------------------------------------------------------------------
 
 TEST_F(Extension, QueryInterfaceAnswersOnlyItsTwoInterfaces) {

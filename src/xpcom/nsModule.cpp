@@ -3,35 +3,20 @@
 #include <atomic>
 #include <new>
 
+#include "xpcom/single_interface.h"
+
 namespace {
 
 std::atomic<std::uint32_t> g_live{0};
 // Factory locks and live factories keep the library loaded.
 std::atomic<std::int32_t> g_locks{0};
 
-class generic_factory_t final : public nsIFactory {
+class generic_factory_t final : public xpcom::single_interface_t<generic_factory_t, nsIFactory> {
  public:
   explicit generic_factory_t(const nsModuleComponentInfo* info) noexcept : info_(info) { ++g_live; }
   ~generic_factory_t() {
     if (info_->mFactoryDestructor) info_->mFactoryDestructor();
     --g_live;
-  }
-
-  nsresult QueryInterface(const nsIID& iid, void** result) override {
-    if (!result) return NS_ERROR_NULL_POINTER;
-    if (iid == nsIFactory::kIID || iid == nsISupports::kIID) {
-      *result = static_cast<nsIFactory*>(this);
-      AddRef();
-      return NS_OK;
-    }
-    *result = nullptr;
-    return NS_ERROR_NO_INTERFACE;
-  }
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
-    std::uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
   }
 
   nsresult CreateInstance(nsISupports* outer, const nsIID& iid, void** result) override {
@@ -48,32 +33,14 @@ class generic_factory_t final : public nsIFactory {
 
  private:
   const nsModuleComponentInfo* info_;
-  std::atomic<std::uint32_t> refs_{0};
 };
 
-class generic_module_t final : public nsIModule {
+class generic_module_t final : public xpcom::single_interface_t<generic_module_t, nsIModule> {
  public:
   explicit generic_module_t(const nsModuleInfo* info) noexcept : info_(info) { ++g_live; }
   ~generic_module_t() {
     if (info_->mDtor) info_->mDtor(this);
     --g_live;
-  }
-
-  nsresult QueryInterface(const nsIID& iid, void** result) override {
-    if (!result) return NS_ERROR_NULL_POINTER;
-    if (iid == nsIModule::kIID || iid == nsISupports::kIID) {
-      *result = static_cast<nsIModule*>(this);
-      AddRef();
-      return NS_OK;
-    }
-    *result = nullptr;
-    return NS_ERROR_NO_INTERFACE;
-  }
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
-    std::uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
   }
 
   nsresult GetClassObject(nsIComponentManager*, const nsCID& cid, const nsIID& iid, void** result) override {
@@ -125,7 +92,6 @@ class generic_module_t final : public nsIModule {
 
  private:
   const nsModuleInfo* info_;
-  std::atomic<std::uint32_t> refs_{0};
 };
 
 }  // namespace

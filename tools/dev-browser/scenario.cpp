@@ -7,33 +7,13 @@
 #include "docmodel/snapshot.h"
 #include "platform/utf.h"
 #include "xpcom/ns_string.h"
+#include "xpcom/single_interface.h"
 
 namespace devbrowser {
 namespace {
 
 // The browser object handed to the component; the component only tests it for null.
-class browser_object_t final : public nsISupports {
- public:
-  nsresult QueryInterface(const nsIID& iid, void** result) override {
-    if (!result) return NS_ERROR_NULL_POINTER;
-    if (iid == nsISupports::kIID) {
-      *result = static_cast<nsISupports*>(this);
-      AddRef();
-      return NS_OK;
-    }
-    *result = nullptr;
-    return NS_ERROR_NO_INTERFACE;
-  }
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
-    std::uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
- private:
-  std::uint32_t refs_ = 0;
-};
+class browser_object_t final : public xpcom::single_interface_t<browser_object_t, nsISupports> {};
 
 // Out arguments start from these so that a method that leaves them alone shows it.
 constexpr PRInt32 kUnsetInt = -1;

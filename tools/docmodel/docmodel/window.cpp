@@ -2,6 +2,7 @@
 
 #include "docmodel/document.h"
 #include "docmodel/node.h"
+#include "xpcom/single_interface.h"
 
 namespace docmodel {
 
@@ -121,14 +122,7 @@ window_collection_t::window_collection_t(page_core_t* page, std::vector<nsCOMPtr
     : object_t(page), windows_(std::move(windows)) {}
 
 nsresult window_collection_t::QueryInterface(const nsIID& iid, void** result) {
-  if (!result) return NS_ERROR_NULL_POINTER;
-  if (iid == nsISupports::kIID || iid == nsIDOMWindowCollection::kIID) {
-    *result = static_cast<nsIDOMWindowCollection*>(this);
-    AddRef();
-    return NS_OK;
-  }
-  *result = nullptr;
-  return NS_ERROR_NO_INTERFACE;
+  return xpcom::query_single<nsIDOMWindowCollection>(this, iid, result);
 }
 
 nsresult window_collection_t::GetLength(PRUint32* out) {
@@ -150,14 +144,7 @@ window_utils_t::window_utils_t(page_core_t* page, window_t* window)
     : object_t(page), window_(static_cast<nsIDOMWindow*>(window)), raw_(window) {}
 
 nsresult window_utils_t::QueryInterface(const nsIID& iid, void** result) {
-  if (!result) return NS_ERROR_NULL_POINTER;
-  if (iid == nsISupports::kIID || iid == nsIDOMWindowUtils::kIID) {
-    *result = static_cast<nsIDOMWindowUtils*>(this);
-    AddRef();
-    return NS_OK;
-  }
-  *result = nullptr;
-  return NS_ERROR_NO_INTERFACE;
+  return xpcom::query_single<nsIDOMWindowUtils>(this, iid, result);
 }
 
 nsresult window_utils_t::GetScreenPixelsPerCSSPixel(float* out) {

@@ -156,15 +156,21 @@ std::u16string ascii_lower(std::u16string_view s) {
   return out;
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) noexcept {
+namespace {
+template <class Char>
+bool iequals_ascii_units(std::basic_string_view<Char> a, std::basic_string_view<Char> b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+    Char x = a[i], y = b[i];
+    if (x >= Char('A') && x <= Char('Z')) x = Char(x - Char('A') + Char('a'));
+    if (y >= Char('A') && y <= Char('Z')) y = Char(y - Char('A') + Char('a'));
     if (x != y) return false;
   }
   return true;
 }
+}  // namespace
+
+bool iequals_ascii(std::string_view a, std::string_view b) noexcept { return iequals_ascii_units(a, b); }
+bool iequals_ascii(std::u16string_view a, std::u16string_view b) noexcept { return iequals_ascii_units(a, b); }
 
 }  // namespace platform

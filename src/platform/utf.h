@@ -21,5 +21,6 @@ std::u16string wide_to_utf16(std::wstring_view s);
 std::string ascii_lower(std::string_view s);
 std::u16string ascii_lower(std::u16string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b) noexcept;
+bool iequals_ascii(std::u16string_view a, std::u16string_view b) noexcept;
 
 }  // namespace platform

@@ -233,11 +233,11 @@ nsresult document_t::CreateEvent(const nsAString& type, nsIDOMEvent** out) {
   if (!out) return NS_ERROR_NULL_POINTER;
   *out = nullptr;
   std::u16string_view t = xpcom::view_of(type);
-  bool keyboard = iequals16(t, u"KeyboardEvent") || iequals16(t, u"KeyEvents");
+  bool keyboard = platform::iequals_ascii(t, u"KeyboardEvent") || platform::iequals_ascii(t, u"KeyEvents");
   static constexpr std::u16string_view kOthers[] = {u"Events",      u"Event",      u"HTMLEvents", u"UIEvents",
                                                     u"UIEvent",     u"MouseEvents", u"MouseEvent"};
   bool known = keyboard;
-  for (auto o : kOthers) known = known || iequals16(t, o);
+  for (auto o : kOthers) known = known || platform::iequals_ascii(t, o);
   if (!known) return kNotSupported;
   action_t a;
   a.kind = action_kind_t::create_event;

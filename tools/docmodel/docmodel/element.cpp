@@ -209,7 +209,7 @@ document_t& element_t::attach_document(std::string_view url, bool skeleton) {
 
 element_t::attribute_t* element_t::find_attr(std::u16string_view name) noexcept {
   for (auto& a : attrs_)
-    if (html_ ? iequals16(a.name, name) : a.name == name) return &a;
+    if (html_ ? platform::iequals_ascii(a.name, name) : a.name == name) return &a;
   return nullptr;
 }
 

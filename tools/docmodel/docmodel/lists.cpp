@@ -1,29 +1,17 @@
 #include "docmodel/lists.h"
 
 #include "docmodel/element.h"
+#include "platform/utf.h"
 #include "xpcom/ns_string.h"
+#include "xpcom/single_interface.h"
 
 namespace docmodel {
-
-namespace {
-template <class I, class T>
-nsresult query_one(T* self, const nsIID& iid, void** result) {
-  if (!result) return NS_ERROR_NULL_POINTER;
-  if (iid == nsISupports::kIID || iid == I::kIID) {
-    *result = static_cast<I*>(self);
-    self->AddRef();
-    return NS_OK;
-  }
-  *result = nullptr;
-  return NS_ERROR_NO_INTERFACE;
-}
-}  // namespace
 
 node_list_t::node_list_t(page_core_t* page, std::vector<nsCOMPtr<nsIDOMNode>> nodes)
     : object_t(page), nodes_(std::move(nodes)) {}
 
 nsresult node_list_t::QueryInterface(const nsIID& iid, void** result) {
-  return query_one<nsIDOMNodeList>(this, iid, result);
+  return xpcom::query_single<nsIDOMNodeList>(this, iid, result);
 }
 
 nsresult node_list_t::GetLength(PRUint32* out) {
@@ -45,7 +33,7 @@ options_collection_t::options_collection_t(page_core_t* page, std::vector<nsCOMP
     : object_t(page), options_(std::move(options)) {}
 
 nsresult options_collection_t::QueryInterface(const nsIID& iid, void** result) {
-  return query_one<nsIDOMHTMLOptionsCollection>(this, iid, result);
+  return xpcom::query_single<nsIDOMHTMLOptionsCollection>(this, iid, result);
 }
 
 nsresult options_collection_t::GetLength(PRUint32* out) {
@@ -77,14 +65,14 @@ nsresult attr_node_t::QueryInterface(const nsIID& iid, void** result) {
     *result = static_cast<node_t*>(this);
     return NS_OK;
   }
-  return query_one<nsIDOMNode>(this, iid, result);
+  return xpcom::query_single<nsIDOMNode>(this, iid, result);
 }
 
 named_node_map_t::named_node_map_t(page_core_t* page, element_t* element)
     : object_t(page), hold_(element->dom_node()), element_(element) {}
 
 nsresult named_node_map_t::QueryInterface(const nsIID& iid, void** result) {
-  return query_one<nsIDOMNamedNodeMap>(this, iid, result);
+  return xpcom::query_single<nsIDOMNamedNodeMap>(this, iid, result);
 }
 
 nsresult named_node_map_t::GetNamedItem(const nsAString& name, nsIDOMNode** out) {
@@ -92,7 +80,7 @@ nsresult named_node_map_t::GetNamedItem(const nsAString& name, nsIDOMNode** out)
   if (!out) return NS_ERROR_NULL_POINTER;
   *out = nullptr;
   for (const auto& a : element_->attributes()) {
-    bool same = element_->is_html() ? iequals16(a.name, xpcom::view_of(name)) : a.name == xpcom::view_of(name);
+    bool same = element_->is_html() ? platform::iequals_ascii(a.name, xpcom::view_of(name)) : a.name == xpcom::view_of(name);
     if (!same) continue;
     auto* node = new attr_node_t(page_, element_, a.name);
     *out = node;
@@ -124,7 +112,7 @@ client_rect_t::client_rect_t(page_core_t* page, float left, float top, float rig
     : object_t(page), left_(left), top_(top), right_(right), bottom_(bottom) {}
 
 nsresult client_rect_t::QueryInterface(const nsIID& iid, void** result) {
-  return query_one<nsIDOMClientRect>(this, iid, result);
+  return xpcom::query_single<nsIDOMClientRect>(this, iid, result);
 }
 
 #define DOCMODEL_RECT_GETTER(method, expr)      \

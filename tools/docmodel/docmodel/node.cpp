@@ -7,6 +7,7 @@
 #include "docmodel/lists.h"
 #include "docmodel/text_node.h"
 #include "platform/utf.h"
+#include "xpcom/single_interface.h"
 
 namespace docmodel {
 
@@ -20,17 +21,6 @@ std::u16string ascii_upper(std::u16string_view s) {
   for (char16_t& c : r)
     if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
   return r;
-}
-
-bool iequals16(std::u16string_view a, std::u16string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 nsresult set_out(nsAString& out, std::u16string_view text) noexcept {
@@ -286,13 +276,7 @@ nsresult text_node_t::QueryInterface(const nsIID& iid, void** result) {
     *result = static_cast<node_t*>(this);
     return NS_OK;
   }
-  if (iid == nsISupports::kIID || iid == nsIDOMNode::kIID) {
-    *result = static_cast<nsIDOMNode*>(this);
-    AddRef();
-    return NS_OK;
-  }
-  *result = nullptr;
-  return NS_ERROR_NO_INTERFACE;
+  return xpcom::query_single<nsIDOMNode>(this, iid, result);
 }
 
 }  // namespace docmodel

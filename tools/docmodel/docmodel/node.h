@@ -95,7 +95,6 @@ class node_t : public object_t {
 node_t* node_of(nsISupports* object) noexcept;
 
 std::u16string ascii_upper(std::u16string_view s);
-bool iequals16(std::u16string_view a, std::u16string_view b) noexcept;
 
 // Writes text into an out string.
 nsresult set_out(nsAString& out, std::u16string_view text) noexcept;

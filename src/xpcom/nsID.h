@@ -32,31 +32,40 @@ constexpr int hex_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-constexpr std::uint32_t hex_field(std::string_view s, std::size_t pos, std::size_t digits) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < digits; ++i) {
-    int d = hex_value(s[pos + i]);
-    if (d < 0) throw "identifier literal: bad hexadecimal digit";  // compile-time error only
-    v = v * 16 + std::uint32_t(d);
+
+// The one reader of the text form, for literals when compiled and for text at run time: the
+// braced form or the bare 36-character form, in either letter case.
+constexpr std::optional<nsID> parse_id(std::string_view s) noexcept {
+  if (s.size() == 38) {
+    if (s.front() != '{' || s.back() != '}') return std::nullopt;
+    s = s.substr(1, 36);
   }
-  return v;
+  if (s.size() != 36) return std::nullopt;
+  for (std::size_t i = 0; i < 36; ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : hex_value(s[i]) < 0) return std::nullopt;
+  }
+  auto field = [&](std::size_t pos, std::size_t digits) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < digits; ++i) v = v * 16 + std::uint32_t(hex_value(s[pos + i]));
+    return v;
+  };
+  nsID id;
+  id.m0 = field(0, 8);
+  id.m1 = std::uint16_t(field(9, 4));
+  id.m2 = std::uint16_t(field(14, 4));
+  constexpr std::size_t kBytePos[8] = {19, 21, 24, 26, 28, 30, 32, 34};
+  for (std::size_t i = 0; i < 8; ++i) id.m3[i] = std::uint8_t(field(kBytePos[i], 2));
+  return id;
 }
 }  // namespace xpcom::detail
 
 // An identifier from its braced literal, checked when compiled:
 //   static constexpr nsIID kIID = NS_IID("{00000000-0000-0000-C000-000000000046}");
 consteval nsID NS_IID(std::string_view s) {
-  if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' || s[19] != '-' ||
-      s[24] != '-')
-    throw "identifier literal: expected {8-4-4-4-12}";
-  nsID id;
-  id.m0 = xpcom::detail::hex_field(s, 1, 8);
-  id.m1 = std::uint16_t(xpcom::detail::hex_field(s, 10, 4));
-  id.m2 = std::uint16_t(xpcom::detail::hex_field(s, 15, 4));
-  id.m3[0] = std::uint8_t(xpcom::detail::hex_field(s, 20, 2));
-  id.m3[1] = std::uint8_t(xpcom::detail::hex_field(s, 22, 2));
-  for (std::size_t i = 0; i < 6; ++i) id.m3[2 + i] = std::uint8_t(xpcom::detail::hex_field(s, 25 + 2 * i, 2));
-  return id;
+  auto id = s.size() == 38 ? xpcom::detail::parse_id(s) : std::nullopt;
+  if (!id) throw "identifier literal: expected {8-4-4-4-12} in hexadecimal digits";  // compile-time error only
+  return *id;
 }
 
 // The identifier of an interface type: every interface declares `static constexpr nsIID kIID`.

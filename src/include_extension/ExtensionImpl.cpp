@@ -15,6 +15,7 @@
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"
+#include "xpcom/single_interface.h"
 
 namespace {
 
@@ -74,14 +75,7 @@ std::uint32_t CExtensionImpl::live_instances() noexcept { return g_live.load(); 
 // --- nsISupports -----------------------------------------------------------------------------
 
 nsresult CExtensionImpl::QueryInterface(const nsIID& iid, void** result) {
-  if (!result) return NS_ERROR_NULL_POINTER;
-  if (iid == IQVAgentClient::kIID || iid == nsISupports::kIID) {
-    *result = static_cast<IQVAgentClient*>(this);
-    AddRef();
-    return NS_OK;
-  }
-  *result = nullptr;
-  return NS_ERROR_NO_INTERFACE;
+  return xpcom::query_single<IQVAgentClient>(this, iid, result);
 }
 
 std::uint32_t CExtensionImpl::AddRef() { return ++refs_; }
@@ -101,7 +95,7 @@ nsresult CExtensionImpl::entry(const char* scope, bool needs_agent, Work&& work)
   tracecore::scope_t trace_scope(scope);
   if (needs_agent && !agent_present_) {
     QV_TRACE(QV_LEVEL(04) "Invalid QVAgent");
-    if (!agent_present_) return NS_OK;
+    return NS_OK;
   }
   qvext::run_guarded(std::forward<Work>(work));
   return NS_OK;
@@ -284,28 +278,28 @@ void CExtensionImpl::deactivate() {
   drop_active_document();
 }
 
-HWND CExtensionImpl::popup_for_event() {
+bool CExtensionImpl::take_popup_event(nsISupports* browser, nsISupports* document, PRBool* handled) {
+  if (handled) *handled = PR_FALSE;
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return false;
+  }
+  if (!document) {
+    QV_TRACE_ERROR("No current document", NS_ERROR_INVALID_POINTER);
+    return false;
+  }
   HWND popup = ffwindows::findPopupAuth(top_level_);
   if (!popup || !::IsWindow(popup)) {
     QV_TRACE(QV_LEVEL(04) "Skipped. ffTopWindow = %08X, hwndPopup = %X", handle_bits(top_level_), handle_bits(popup));
-    return nullptr;
+    return false;
   }
-  return popup;
+  if (handled) *handled = PR_TRUE;
+  return true;
 }
 
 void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
                                  PRBool* handled) {
-  if (handled) *handled = PR_FALSE;
-  if (!browser) {
-    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
-    return;
-  }
-  if (!document) {
-    QV_TRACE_ERROR("No current document", NS_ERROR_INVALID_POINTER);
-    return;
-  }
-  if (!popup_for_event()) return;
-  if (handled) *handled = PR_TRUE;
+  if (!take_popup_event(browser, document, handled)) return;
   std::u16string_view opener = xpcom::view_of(opener_uri);
   // The opener's address is traced like any document address: without its query part.
   QV_TRACE("asInURI = %s", platform::utf16_to_utf8(qvext::address_for_trace(opener)).c_str());
@@ -316,17 +310,7 @@ void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, co
 }
 
 void CExtensionImpl::window_unload(nsISupports* browser, nsISupports* document, PRBool* handled) {
-  if (handled) *handled = PR_FALSE;
-  if (!browser) {
-    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
-    return;
-  }
-  if (!document) {
-    QV_TRACE_ERROR("No current document", NS_ERROR_INVALID_POINTER);
-    return;
-  }
-  if (!popup_for_event()) return;
-  if (handled) *handled = PR_TRUE;
+  if (!take_popup_event(browser, document, handled)) return;
   unload(document);
   nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
   RemoveDocAttr(doc, qvext::kWindowUriAttribute);

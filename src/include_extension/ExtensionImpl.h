@@ -93,8 +93,10 @@ class CExtensionImpl final : public IQVAgentClient {
   void window_load(nsISupports* browser, nsISupports* document, const nsAString& opener_uri, PRBool* handled);
   void window_unload(nsISupports* browser, nsISupports* document, PRBool* handled);
   void dom_node_modified(nsISupports* element, PRBool* has_controls);
-  // The prompt this popup event belongs to, or null ("Skipped ..." traced).
-  HWND popup_for_event();
+  // The checks shared by the popup window events: whether the event is about a document of a
+  // browser while an authentication prompt is up ("Skipped ..." traced when it is not). Sets
+  // *handled (when given) to the answer.
+  bool take_popup_event(nsISupports* browser, nsISupports* document, PRBool* handled);
 
   std::uint32_t refs_ = 0;
   bool agent_present_ = false;

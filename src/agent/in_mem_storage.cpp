@@ -21,6 +21,19 @@ std::uint32_t overlay_low_bytes(std::uint32_t value, const std::uint8_t* p, std:
 
 }  // namespace
 
+void store_wide_value(std::span<std::uint8_t> out, std::u16string_view text) noexcept {
+  platform::byte_writer w(out);
+  for (char16_t unit : text) w.u16(unit);
+  w.u16(0);
+}
+
+std::u16string wide_value_text(std::span<const std::uint8_t> bytes) {
+  std::u16string text;
+  platform::byte_reader r(bytes);
+  for (auto unit = r.u16(); unit && *unit != 0; unit = r.u16()) text.push_back(char16_t(*unit));
+  return text;
+}
+
 CInMemStorage::CInMemStorage() : root_(std::make_shared<CSSection>()) {}
 
 CInMemStorage::~CInMemStorage() = default;
@@ -98,13 +111,10 @@ bool CInMemStorage::set_wide(const char* name, std::u16string_view text, CSSecti
   if (!name) return false;
   auto value = value_slot(at(section), name);
   if (!value) return false;
-  std::uint8_t* p = value->block().allocate(2 * text.size() + 2);
+  const std::size_t size = wide_value_size(text);
+  std::uint8_t* p = value->block().allocate(size);
   if (!p) throw std::bad_alloc();
-  for (char16_t unit : text) {
-    *p++ = static_cast<std::uint8_t>(unit);
-    *p++ = static_cast<std::uint8_t>(unit >> 8);
-  }
-  p[0] = p[1] = 0;
+  store_wide_value({p, size}, text);
   value->set_kind(kind_wide);
   return true;
 }
@@ -162,13 +172,7 @@ bool CInMemStorage::get_narrow(const char* name, std::string& out, const CSSecti
 bool CInMemStorage::get_wide(const char* name, std::u16string& out, const CSSection* section) const {
   auto value = find_value(name, section);
   if (!value) return false;
-  auto bytes = value->block().bytes();
-  out.clear();
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (unit == 0) break;
-    out.push_back(unit);
-  }
+  out = wide_value_text(value->block().bytes());
   return true;
 }
 

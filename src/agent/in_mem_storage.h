@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ struct rect32_t {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
   friend bool operator==(const rect32_t&, const rect32_t&) = default;
 };
+
+// Wide text as a value holds it: UTF-16 units, little-endian, then a NUL unit.
+inline std::size_t wide_value_size(std::u16string_view text) noexcept { return 2 * text.size() + 2; }
+// Writes the value into out, which is wide_value_size(text) bytes long.
+void store_wide_value(std::span<std::uint8_t> out, std::u16string_view text) noexcept;
+// The text of a wide value: its units up to the first NUL unit (a last odd byte is not a unit).
+std::u16string wide_value_text(std::span<const std::uint8_t> bytes);
 
 inline constexpr std::uint32_t block_magic1 = 0xF34D49A2u;
 inline constexpr std::uint32_t block_magic2 = 0x889F1ED9u;

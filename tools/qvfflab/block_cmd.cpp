@@ -89,13 +89,7 @@ void add_readable(json& j, std::uint8_t kind, std::span<const std::uint8_t> b) {
     text = text.substr(0, text.find('\0'));
     if (is_utf8(text)) j["text"] = std::string(text);
   } else if (kind == kind_wide) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-      const char16_t unit = static_cast<char16_t>(b[i] | b[i + 1] << 8);
-      if (unit == 0) break;
-      text += unit;
-    }
-    j["text"] = platform::utf16_to_utf8(text);
+    j["text"] = platform::utf16_to_utf8(wide_value_text(b));
   }
 }
 
@@ -230,12 +224,10 @@ class tree_builder {
       const std::string text = j.at("text").get<std::string>();
       if (kind == kind_narrow) return text + '\0';
       if (kind == kind_wide) {
-        std::string out;
-        for (char16_t u : platform::utf8_to_utf16(text)) {
-          out += static_cast<char>(u & 0xFF);
-          out += static_cast<char>(u >> 8);
-        }
-        return out + std::string(2, '\0');
+        const std::u16string wide = platform::utf8_to_utf16(text);
+        std::string out(wide_value_size(wide), '\0');
+        store_wide_value({reinterpret_cast<std::uint8_t*>(out.data()), out.size()}, wide);
+        return out;
       }
     }
     throw std::runtime_error(where + ": a value needs \"hex\", \"int\", \"flag\" or \"text\" fitting its kind");

@@ -16,27 +16,24 @@ const xpcom::ns_string_t& iframe_tag() {
   return tag;
 }
 
-template <class NSI>
-nsresult read_size(NSI* ns, PRInt32& width, PRInt32& height, bool height_only_if_wide) {
-  nsresult rv = ns->GetOffsetWidth(&width);
+// A size the element failed to give is traced with what the call left in it, then counts as 0.
+nsresult checked_size(const char* what, PRInt32& value, nsresult rv) {
   if (rv) {
     if (tracecore::on()) {
       char text[64];
-      std::snprintf(text, sizeof text, "getwidth = %d, ns = %08X", int(width), unsigned(rv));
+      std::snprintf(text, sizeof text, "%s = %d, ns = %08X", what, int(value), unsigned(rv));
       tracecore::error(text, rv);
     }
-    width = 0;
+    value = 0;
   }
+  return rv;
+}
+
+template <class NSI>
+nsresult read_size(NSI* ns, PRInt32& width, PRInt32& height, bool height_only_if_wide) {
+  nsresult rv = checked_size("getwidth", width, ns->GetOffsetWidth(&width));
   if (height_only_if_wide && width == 0) return rv;
-  nsresult hrv = ns->GetOffsetHeight(&height);
-  if (hrv) {
-    if (tracecore::on()) {
-      char text[64];
-      std::snprintf(text, sizeof text, "getheight = %d, ns = %08X", int(height), unsigned(hrv));
-      tracecore::error(text, hrv);
-    }
-    height = 0;
-  }
+  nsresult hrv = checked_size("getheight", height, ns->GetOffsetHeight(&height));
   return hrv ? hrv : rv;
 }
 

@@ -1,6 +1,17 @@
 # Runs the page lab over the golden blocks: decode then encode must give back the same bytes,
 # and every malformed block must end with exit status 1 and one line on stderr.
 #   -DLAB=qvfflab -DEMULATOR=<launcher or empty> -DBLOCKS=<fixtures/blocks> -DWORK=<scratch dir>
+# A refused input: exit status 1 and exactly one line on stderr.
+function(expect_refused mode input)
+  execute_process(COMMAND ${EMULATOR} ${LAB} block ${mode} ${input}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  string(STRIP "${err}" line)
+  if(NOT rc EQUAL 1 OR line STREQUAL "" OR line MATCHES "\n")
+    message(FATAL_ERROR "${input}: expected exit 1 and one error line, got ${rc}: ${err}")
+  endif()
+  message(STATUS "${input}: ${line}")
+endfunction()
+
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB golden ${BLOCKS}/*.bin)
 list(LENGTH golden count)
@@ -28,13 +39,7 @@ endforeach()
 
 file(GLOB malformed ${BLOCKS}/malformed/*)
 foreach(block IN LISTS malformed)
-  execute_process(COMMAND ${EMULATOR} ${LAB} block decode ${block}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  string(STRIP "${err}" line)
-  if(NOT rc EQUAL 1 OR line STREQUAL "" OR line MATCHES "\n")
-    message(FATAL_ERROR "${block}: expected exit 1 and one error line, got ${rc}: ${err}")
-  endif()
-  message(STATUS "${block}: ${line}")
+  expect_refused(decode ${block})
 endforeach()
 
 # Hand-written JSON in readable forms encodes to the golden block of the same name, in the
@@ -54,11 +59,5 @@ endforeach()
 # JSON the block cannot carry is refused with one line.
 file(GLOB refused ${BLOCKS}/json/bad/*.json)
 foreach(source IN LISTS refused)
-  execute_process(COMMAND ${EMULATOR} ${LAB} block encode ${source}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  string(STRIP "${err}" line)
-  if(NOT rc EQUAL 1 OR line STREQUAL "" OR line MATCHES "\n")
-    message(FATAL_ERROR "${source}: expected exit 1 and one error line, got ${rc}: ${err}")
-  endif()
-  message(STATUS "${source}: ${line}")
+  expect_refused(encode ${source})
 endforeach()

@@ -206,12 +206,22 @@ TEST_F(Dll, FullSessionLeavesNothingBehind) {
 
 // --- The development browser in a process of its own ---------------------------------------------
 
+// A scenario file of this run's own (process and call), so that runs never share one.
+std::wstring scenario_file(const std::string& scenario) {
+  static int calls = 0;
+  std::wstring path = windows_path(QV_BINARY_DIR "/tests/component/dev_browser_scenario_") +
+                      std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(++calls) + L".txt";
+  std::ofstream out(std::filesystem::path(path), std::ios::binary);
+  out << scenario;
+  return path;
+}
+
 std::string run_dev_browser(const std::string& scenario, DWORD& exit_code) {
-  std::wstring scenario_path = windows_path(QV_BINARY_DIR "/tests/component/dev_browser_scenario.txt");
-  {
-    std::ofstream out(std::filesystem::path(scenario_path), std::ios::binary);
-    out << scenario;
-  }
+  const std::wstring scenario_path = scenario_file(scenario);
+  struct remove_file_t {
+    const std::wstring& path;
+    ~remove_file_t() { ::DeleteFileW(path.c_str()); }
+  } remove_file{scenario_path};
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   platform::win32::unique_handle read_end, write_end;
   if (!::CreatePipe(read_end.put(), write_end.put(), &inherit, 0)) return "CreatePipe failed";

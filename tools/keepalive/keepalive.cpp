@@ -8,31 +8,32 @@
 
 #include <cwchar>
 
+#include "platform/win32_raii.h"
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR command_line, int) {
   DWORD seconds = 3600;
   if (command_line && *command_line) {
     long v = std::wcstol(command_line, nullptr, 10);
     if (v > 0) seconds = static_cast<DWORD>(v);
   }
-  HANDLE stop = ::CreateEventW(nullptr, TRUE, FALSE, L"QV_KEEPALIVE_STOP");
+  platform::win32::unique_handle stop(::CreateEventW(nullptr, TRUE, FALSE, L"QV_KEEPALIVE_STOP"));
   if (!stop) return 1;
   WNDCLASSW wc{};
   wc.lpfnWndProc = ::DefWindowProcW;
   wc.hInstance = instance;
   wc.lpszClassName = L"QV_KeepAlive";
   ::RegisterClassW(&wc);
-  HWND w = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                             instance, nullptr);
+  platform::win32::unique_window window(::CreateWindowExW(
+      0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr));
   DWORD deadline = ::GetTickCount() + seconds * 1000;
   for (;;) {
     DWORD now = ::GetTickCount();
     if (static_cast<LONG>(deadline - now) <= 0) break;
-    DWORD r = ::MsgWaitForMultipleObjects(1, &stop, FALSE, deadline - now, QS_ALLINPUT);
+    HANDLE wait = stop.get();
+    DWORD r = ::MsgWaitForMultipleObjects(1, &wait, FALSE, deadline - now, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
   }
-  if (w) ::DestroyWindow(w);
-  ::CloseHandle(stop);
   return 0;
 }

@@ -1,10 +1,10 @@
 // Sets the event that ends keepalive.exe.
 #include <windows.h>
 
+#include "platform/win32_raii.h"
+
 int wmain() {
-  HANDLE stop = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, L"QV_KEEPALIVE_STOP");
+  platform::win32::unique_handle stop(::OpenEventW(EVENT_MODIFY_STATE, FALSE, L"QV_KEEPALIVE_STOP"));
   if (!stop) return 1;
-  ::SetEvent(stop);
-  ::CloseHandle(stop);
-  return 0;
+  return ::SetEvent(stop.get()) ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "docmodel/snapshot.h"
 #include "include_extension/FillIn.h"
 #include "manifest/reader.h"
+#include "qvfflab/page_json.h"
 
 namespace {
 
@@ -21,38 +22,6 @@ const std::filesystem::path kFixtures = QV_FIXTURES_DIR;
 const char* const kPages[] = {"table-login",      "iframe-login",    "nested-frames",
                               "search-and-login", "change-password", "mixed-controls"};
 
-// The same members, in the same shape, as `qvfflab controls` prints.
-ordered_json render(const ffcontrols& controls) {
-  ordered_json list = ordered_json::array();
-  for (std::size_t i = 0; i < controls.count(); ++i) {
-    const ffcontrol& c = controls.controls()[i];
-    key_record_t k = decode_key(c.key, &controls.keyTable());
-    ordered_json j;
-    j["index"] = i;
-    j["type"] = c.type;
-    j["kind"] = kind_name(c.type);
-    j["key"] = c.key;
-    j["decoded"] = {{"version", k.version}, {"c1", k.c1}, {"c2", k.c2}, {"c3", k.c3}, {"c4", k.c4}};
-    j["formName"] = c.formName;
-    j["frameUrl"] = c.frameUrl;
-    j["label"] = c.label;
-    j["value"] = c.value;
-    j["options"] = c.options;
-    j["name"] = platform::utf16_to_utf8(c.name);
-    j["id"] = platform::utf16_to_utf8(c.id);
-    j["visible"] = c.isVisible();
-    dom_rect_t r;
-    if (c.getRect(r) == NS_OK) j["rect"] = {r.left, r.top, r.right, r.bottom};
-    else j["rect"] = nullptr;
-    list.push_back(std::move(j));
-  }
-  ordered_json out;
-  out["passwordFields"] = controls.passwordFieldCount();
-  out["keyTable"] = controls.keyTable().texts();
-  out["controls"] = std::move(list);
-  return out;
-}
-
 class FixturePage : public controls_test::model_test_t, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FixturePage, ControlsEqualTheGoldenJson) {
@@ -62,7 +31,7 @@ TEST_P(FixturePage, ControlsEqualTheGoldenJson) {
   ordered_json golden = ordered_json::parse(in);
   ffcontrols controls(page.document());
   controls.snapshot("");
-  ordered_json actual = render(controls);
+  ordered_json actual = qvfflab::controls_json(controls);
   EXPECT_EQ(actual, golden) << actual.dump(2);
   EXPECT_GT(controls.count(), 0u);
 }

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "qvfflab/commands.h"
+#include "qvfflab/page_json.h"
 
 namespace {
 
@@ -42,28 +43,6 @@ manifests::manifest load_manifest(const char* path) {
   manifests::manifest m;
   if (!manifests::loadM_properly(path, m)) throw std::runtime_error(std::string("cannot load manifest ") + path);
   return m;
-}
-
-ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::size_t index) {
-  key_record_t k = decode_key(c.key, &table);
-  ordered_json j;
-  j["index"] = index;
-  j["type"] = c.type;
-  j["kind"] = kind_name(c.type);
-  j["key"] = c.key;
-  j["decoded"] = {{"version", k.version}, {"c1", k.c1}, {"c2", k.c2}, {"c3", k.c3}, {"c4", k.c4}};
-  j["formName"] = c.formName;
-  j["frameUrl"] = c.frameUrl;
-  j["label"] = c.label;
-  j["value"] = c.value;
-  j["options"] = c.options;
-  j["name"] = platform::utf16_to_utf8(c.name);
-  j["id"] = platform::utf16_to_utf8(c.id);
-  j["visible"] = c.isVisible();
-  dom_rect_t r;
-  if (c.getRect(r) == NS_OK) j["rect"] = {r.left, r.top, r.right, r.bottom};
-  else j["rect"] = nullptr;
-  return j;
 }
 
 // The profile file; the credential texts are wiped from every buffer they passed through.
@@ -152,14 +131,9 @@ int run_controls(int argc, char** argv) {
   docmodel::page_t page = docmodel::load_snapshot(argv[1]);
   ffcontrols controls(page.document());
   controls.snapshot("");  // finds the labels
-  ordered_json list = ordered_json::array();
-  for (std::size_t i = 0; i < controls.count(); ++i)
-    list.push_back(control_json(controls.controls()[i], controls.keyTable(), i));
   ordered_json j;
   j["page"] = argv[1];
-  j["passwordFields"] = controls.passwordFieldCount();
-  j["keyTable"] = controls.keyTable().texts();
-  j["controls"] = std::move(list);
+  j.update(qvfflab::controls_json(controls));
   print(j);
   return 0;
 }

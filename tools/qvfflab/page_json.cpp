@@ -1,0 +1,44 @@
+#include "qvfflab/page_json.h"
+
+#include "include_extension/ControlKey.h"
+#include "include_extension/ControlKind.h"
+#include "platform/utf.h"
+
+namespace qvfflab {
+
+using nlohmann::ordered_json;
+
+ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::size_t index) {
+  key_record_t k = decode_key(c.key, &table);
+  ordered_json j;
+  j["index"] = index;
+  j["type"] = c.type;
+  j["kind"] = kind_name(c.type);
+  j["key"] = c.key;
+  j["decoded"] = {{"version", k.version}, {"c1", k.c1}, {"c2", k.c2}, {"c3", k.c3}, {"c4", k.c4}};
+  j["formName"] = c.formName;
+  j["frameUrl"] = c.frameUrl;
+  j["label"] = c.label;
+  j["value"] = c.value;
+  j["options"] = c.options;
+  j["name"] = platform::utf16_to_utf8(c.name);
+  j["id"] = platform::utf16_to_utf8(c.id);
+  j["visible"] = c.isVisible();
+  dom_rect_t r;
+  if (c.getRect(r) == NS_OK) j["rect"] = {r.left, r.top, r.right, r.bottom};
+  else j["rect"] = nullptr;
+  return j;
+}
+
+ordered_json controls_json(const ffcontrols& controls) {
+  ordered_json list = ordered_json::array();
+  for (std::size_t i = 0; i < controls.count(); ++i)
+    list.push_back(control_json(controls.controls()[i], controls.keyTable(), i));
+  ordered_json out;
+  out["passwordFields"] = controls.passwordFieldCount();
+  out["keyTable"] = controls.keyTable().texts();
+  out["controls"] = std::move(list);
+  return out;
+}
+
+}  // namespace qvfflab

@@ -80,8 +80,12 @@ bool node_t::append(node_t* child) {
   if (!child || child == this || child->kind_ == node_kind_t::document || child->page_ != page_) return false;
   if (kind_ != node_kind_t::element && kind_ != node_kind_t::document) return false;
   if (child->owner_ != owner_) return false;
-  for (const node_t* a = this; a; a = a->parent_)
-    if (a == child) return false;  // would make the tree a cycle
+  // Appending an ancestor would make the tree a cycle. Every ancestor has children, so a
+  // childless node (every node the builder appends) needs no walk: building a deep page stays
+  // linear instead of walking the whole chain at each level.
+  if (!child->children_.empty())
+    for (const node_t* a = this; a; a = a->parent_)
+      if (a == child) return false;
   if (child->parent_) child->parent_->remove(child);
   children_.push_back(child);
   child->parent_ = this;

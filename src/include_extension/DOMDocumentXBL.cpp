@@ -1,5 +1,6 @@
 #include "include_extension/DOMDocumentXBL.h"
 
+#include "include_extension/TraceLevels.h"
 #include "include_extension/Utils.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"
@@ -21,7 +22,7 @@ nsresult CDOMDocumentXBL::adapter_t<XBL>::getTextboxInput(nsIDOMDocument* docume
   *input = nullptr;
   nsCOMPtr<XBL> cpxbl = do_QueryInterface(document);
   if (!cpxbl) {
-    QV_TRACE("No interface nsIDOMDocumentXBL as %s", XBL::kIID.ToString().c_str());
+    QV_TRACE(QV_LEVEL(04) "No interface nsIDOMDocumentXBL as %s", XBL::kIID.ToString().c_str());
     return E_POINTER;
   }
   static const xpcom::ns_string_t anonid(u"anonid");

@@ -1,5 +1,6 @@
 #include "include_extension/DOMNSHTMLElement.h"
 
+#include "include_extension/TraceLevels.h"
 #include "include_extension/Utils.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"
@@ -74,7 +75,7 @@ nsresult abs_element<NSI>::getVisibility(nsISupports* element, bool& visible) {
   visible = width != 0 && height != 0;
   if (!visible && tracecore::on()) {
     QV_SCOPE("abs_element::getVisibility");
-    QV_TRACE("rb_ = %d, rv = %d, %s", int(visible), int(rv), describeNodeUtf8(element).c_str());
+    QV_TRACE(QV_LEVEL(02) "rb_ = %d, rv = %d, %s", int(visible), int(rv), describeNodeUtf8(element).c_str());
   }
   return rv;
 }
@@ -130,7 +131,9 @@ nsresult abs_element<NSI>::getDocumentRect(nsISupports* element, dom_rect_t& rec
     rect.bottom += top;
 
     nsCOMPtr<nsIDOMElement> parent;
-    if (cpnshtml->GetOffsetParent(getter_AddRefs(parent)) == NS_OK && parent) {
+    // A failed read is traced like every DOM failure; the element then counts as the top of
+    // its document, as when it has no offset parent.
+    if (NSOK(cpnshtml->GetOffsetParent(getter_AddRefs(parent))) == NS_OK && parent) {
       current = nsCOMPtr<nsISupports>(do_QueryInterface(parent));
       continue;
     }

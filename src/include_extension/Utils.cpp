@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "include_extension/DOMNSHTMLElement.h"
+#include "include_extension/TraceLevels.h"
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"
@@ -60,7 +61,7 @@ nsresult GetDocumentWindow(nsIDOMDocument* document, nsIDOMWindow** window) {
     rv = NSPTR(result);
   }
   if (rv) {
-    QV_TRACE("<- GetDocumentWindow rv_pwindow_ = 0x%X, ns = 0x%X", 0u, unsigned(rv));
+    QV_TRACE(QV_LEVEL(04) "<- GetDocumentWindow rv_pwindow_ = 0x%X, ns = 0x%X", 0u, unsigned(rv));
     return rv;
   }
   result.forget(window);

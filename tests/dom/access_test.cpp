@@ -47,7 +47,7 @@ TEST_F(DomAccess, HiddenElementIsInvisibleWithoutReadingItsHeight) {
   EXPECT_FALSE(visible);
   EXPECT_EQ(page.calls("nsIDOMNSHTMLElement::GetOffsetWidth"), 1u);
   EXPECT_EQ(page.calls("nsIDOMNSHTMLElement::GetOffsetHeight"), 0u);
-  EXPECT_TRUE(trace.contains_matching(R"(rb_ = 0, rv = 0, <input id="h">)")) << trace.dump();
+  EXPECT_TRUE(trace.contains_matching(R"(^'`I02`'rb_ = 0, rv = 0, <input id="h">$)")) << trace.dump();
 }
 
 TEST_F(DomAccess, FailingWidthReadIsReportedAndMeansInvisible) {
@@ -85,6 +85,23 @@ TEST_F(DomAccess, RectAddsOffsetsAcrossNestedFrames) {
   auto& plain = body.add("input").set_offsets(11, 12, 30, 10, &body);
   ASSERT_EQ(CDOMNSHTMLElement(plain.as<nsIDOMElement>()).getRect(rect), NS_OK);
   EXPECT_EQ(rect, (dom_rect_t{11, 12, 41, 22}));
+}
+
+// A failed offset-parent read ends the chain like a missing parent, and leaves its trace line.
+TEST_F(DomAccess, FailingOffsetParentReadIsTracedAndEndsTheChain) {
+  page_t page;
+  page.answer_by_default(docmodel::iface_nshtml191);
+  auto& body = page.top().body().set_offsets(0, 0, 500, 400);
+  auto& div = body.add("div").set_offsets(10, 20, 300, 200, &body);
+  auto& input = div.add("input").set_offsets(3, 4, 100, 20, &div);
+  page.inject({.call = "nsIDOMNSHTMLElement::GetOffsetParent", .status = E_FAIL});
+  capture_t trace;
+  dom_rect_t rect;
+  ASSERT_EQ(CDOMNSHTMLElement(input.as<nsIDOMElement>()).getRect(rect), NS_OK);
+  EXPECT_EQ(rect, (dom_rect_t{3, 4, 103, 24})) << "the chain ends at the element itself";
+  EXPECT_TRUE(trace.contains_matching(
+      R"(NSOK\(cpnshtml->GetOffsetParent\(getter_AddRefs\(parent\)\)\) = 0x80004005 \[\d+ : include_extension/DOMNSHTMLElement)"))
+      << trace.dump();
 }
 
 TEST_F(DomAccess, ZeroSizedElementHasNoRect) {
@@ -154,7 +171,8 @@ TEST_F(DomAccess, TextboxInputThroughEitherXblVersion) {
     EXPECT_EQ(CDOMDocumentXBL::getTextboxInput(page.document(), box.as<nsIDOMElement>(), getter_AddRefs(input)),
               NS_OK);
     EXPECT_TRUE(input);
-    EXPECT_EQ(trace.contains("No interface nsIDOMDocumentXBL as {C7C0AE9B"), xbl == docmodel::iface_xbl19);
+    EXPECT_EQ(trace.contains("'`I04`'No interface nsIDOMDocumentXBL as {C7C0AE9B"), xbl == docmodel::iface_xbl19)
+        << trace.dump();
   }
   page_t page;
   auto& plain = page.top().body().add("div");
@@ -220,7 +238,7 @@ TEST_F(DomAccess, NodeAttributesAndWindow) {
   page.inject({.call = "nsIDOMDocumentView::GetDefaultView", .status = E_FAIL});
   EXPECT_EQ(GetDocumentWindow(page.document(), getter_AddRefs(window)), E_FAIL);
   EXPECT_EQ(window.get(), nullptr);
-  EXPECT_TRUE(trace.contains("<- GetDocumentWindow rv_pwindow_ = 0x0, ns = 0x80004005"));
+  EXPECT_TRUE(trace.contains("'`I04`'<- GetDocumentWindow rv_pwindow_ = 0x0, ns = 0x80004005")) << trace.dump();
   EXPECT_EQ(GetDocumentWindow(nullptr, getter_AddRefs(window)), E_POINTER);
 }
 

@@ -191,6 +191,30 @@ TEST_F(FillIn, CheckBoxesAndLists) {
   }
 }
 
+TEST_F(FillIn, RadioButtonsAreCheckedForOneOnly) {
+  page_t page("https://site.test/");
+  auto& form = page.top().body().add("form", {{"name", "f"}});
+  form.add("input", {{"type", "radio"}, {"id", "free"}, {"name", "plan"}, {"checked", ""}});
+  form.add("input", {{"type", "radio"}, {"id", "pro"}, {"name", "plan"}});
+  ffcontrols c(page.document());
+  auto m = manifest_of({field("f", "pro", "plan", "plan", manifests::ft_radio)});
+  struct row_t {
+    std::u16string value;
+    texts_t actions;
+  } rows[] = {
+      {u"1", {"focus #pro", "checked #pro = 1"}},
+      {u"0", {"focus #pro", "checked #pro = 0"}},
+      {u"on", {"focus #pro", "checked #pro = 0"}},
+  };
+  for (const auto& r : rows) {
+    std::vector<fill_item_t> items;
+    items.push_back(item("plan", r.value));
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(m, c, profile(0, std::move(items))), NS_OK);
+    EXPECT_EQ(page.action_texts(), r.actions) << platform::utf16_to_utf8(r.value);
+  }
+}
+
 TEST_F(FillIn, ProfileItemsByNameAndIndex) {
   page_t page("https://site.test/");
   login_form(page);

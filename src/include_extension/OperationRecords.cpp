@@ -35,15 +35,23 @@ bool operation_records_t::start(std::uint32_t doc_id, std::int32_t kind, const m
     record.manifest = manifest;
   }
   QV_TRACE(QV_LEVEL(0B) "call_QVAgent for %s", operation_kind_name(kind).c_str());
-  bool sent = send ? send(doc_id) : false;
-  if (!sent) {
-    // No reply will ever come for a request that did not go out, and only a reply (or the
-    // unload) would free the document: without this, every later operation on the page would
-    // be refused as busy.
+  // No reply will ever come for a request that did not go out, and only a reply (or the
+  // unload) would free the document: without this, every later operation on the page would
+  // be refused as busy. A send that throws (the channel reports a missing Agent that way)
+  // did not go out either; the exception goes on to the entry's guard.
+  auto free_record = [&] {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     auto it = records_.find(doc_id);
     if (it != records_.end() && it->second.kind == kind) records_.erase(it);
+  };
+  bool sent = false;
+  try {
+    sent = send ? send(doc_id) : false;
+  } catch (...) {
+    free_record();
+    throw;
   }
+  if (!sent) free_record();
   return sent;
 }
 

@@ -43,7 +43,8 @@ class operation_records_t {
   // Starts `kind` for the document: refused (false, "busy <kind under way>") while another
   // operation is under way for it; otherwise the record takes kind and manifest, the lock is
   // released, "call_QVAgent for <kind>" is traced and send(doc_id) decides the result. A
-  // request that could not be sent leaves the document idle again. A document ID of 0 starts
+  // request that could not be sent (send returned false or threw, the exception passing on)
+  // leaves the document idle again. A document ID of 0 starts
   // nothing.
   bool start(std::uint32_t doc_id, std::int32_t kind, const manifests::manifest& manifest, const send_fn& send);
 

@@ -72,6 +72,18 @@ TEST(OperationRecords, RequestThatDidNotGoOutLeavesTheDocumentIdle) {
   EXPECT_TRUE(records.contains(9));
 }
 
+TEST(OperationRecords, SendThatThrowsLeavesTheDocumentIdle) {
+  operation_records_t records;
+  EXPECT_THROW(records.start(12, qvext::op_preparefillindata, named("a.xml"),
+                             [](std::uint32_t) -> bool { throw std::runtime_error("no Agent"); }),
+               std::runtime_error);
+  EXPECT_FALSE(records.contains(12));
+  // The page is not stuck as busy: the next fill-in goes out.
+  tracecore::testing::capture_t trace;
+  EXPECT_TRUE(records.start(12, qvext::op_preparefillindata, named("a.xml"), [](std::uint32_t) { return true; }));
+  EXPECT_FALSE(trace.contains("busy"));
+}
+
 TEST(OperationRecords, NoIdStartsNothing) {
   operation_records_t records;
   int sends = 0;

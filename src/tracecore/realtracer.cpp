@@ -19,6 +19,15 @@ using platform::win32::unique_handle;
 
 namespace {
 
+// A directory search, closed on every path out of the walk (a name that cannot be processed
+// throws, and the refresh that ran the walk catches it).
+struct find_traits {
+  using type = HANDLE;
+  static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void close(HANDLE h) noexcept { ::FindClose(h); }
+};
+using unique_find = platform::win32::unique_resource<find_traits>;
+
 // Bound on the wait for another process's clean-up: a stuck peer must not hang the host.
 constexpr DWORD kCleanupWaitMs = 5000;
 
@@ -130,15 +139,14 @@ void realtracer_t::mark_tracefiles_for_deletion() {
   }
   std::wstring pattern = (dir / (L"0.zem_" + options_.module_name + L".*.trc3")).wstring();
   WIN32_FIND_DATAW found{};
-  HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
+  unique_find find(::FindFirstFileW(pattern.c_str(), &found));
+  if (!find) return;
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (!is_tracefile_name(found.cFileName, options_.module_name)) continue;
     std::filesystem::path file = dir / found.cFileName;
     ::MoveFileExW(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  } while (::FindNextFileW(find, &found));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.get(), &found));
 }
 
 void arm_process_tracer(realtracer_t::options_t options) noexcept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "manifest/match_pattern.h"
 #include "platform/utf.h"
@@ -63,7 +64,32 @@ void url_check(detection& d, bool alien) {
   }
 }
 
-void resolve_link(manifest& m, field& f) {
+// Forms by number, and each form's first password field, looked up once for all links: a
+// manifest may hold many forms and many links, and a walk over the forms for every link would
+// make loading it take time in the square of its size.
+class link_targets_t {
+ public:
+  explicit link_targets_t(manifest& m) {
+    first_password_.reserve(m.forms.size());
+    for (form& f : m.forms) {
+      // find_form semantics: the first form of a number wins; -1 names no form.
+      if (f.fcontext.name != -1) by_number_.emplace(f.fcontext.name, &f);
+      auto it = std::find_if(f.fields.begin(), f.fields.end(), [](const field& x) { return x.password; });
+      first_password_.emplace(&f, it == f.fields.end() ? nullptr : &*it);
+    }
+  }
+  form* find(std::int32_t number) const {
+    auto it = by_number_.find(number);
+    return it == by_number_.end() ? nullptr : it->second;
+  }
+  field* first_password(const form& f) const { return first_password_.at(&f); }
+
+ private:
+  std::unordered_map<std::int32_t, form*> by_number_;
+  std::unordered_map<const form*, field*> first_password_;
+};
+
+void resolve_link(manifest& m, const link_targets_t& targets, field& f) {
   if (f.rfieldform == -2) return;
   if (f.rfieldindex != -1) {
     if (f.rfieldform == -1) f.rfieldform = 0;
@@ -73,13 +99,9 @@ void resolve_link(manifest& m, field& f) {
     return;
   }
   field* target = nullptr;
-  if (form* owner = find_form(m, f.rfieldform)) {
+  if (form* owner = targets.find(f.rfieldform)) {
     target = field_at(*owner, f.rfieldindex);
-    if (!target) {
-      auto it = std::find_if(owner->fields.begin(), owner->fields.end(),
-                             [](const field& x) { return x.password; });
-      if (it != owner->fields.end()) target = &*it;
-    }
+    if (!target) target = targets.first_password(*owner);
   }
   if (!target) {
     m.refstatus = 2;
@@ -128,8 +150,9 @@ void normalize_loaded(manifest& m, bool alien) {
   }
   for (form& f : m.forms) url_check(f.detection, alien);
   for (form& f : m.forms) assign_field_ids(f);
+  const link_targets_t targets(m);
   for (form& f : m.forms)
-    for (field& x : f.fields) resolve_link(m, x);
+    for (field& x : f.fields) resolve_link(m, targets, x);
   for (form& f : m.forms) quicklink_use(f);
   m.origin = 0;
 }

@@ -1,7 +1,8 @@
 #include "manifest/writer.h"
 
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "manifest/attribute_tables.h"
 #include "manifest/match_pattern.h"
@@ -100,46 +101,88 @@ void drop_link(field& x) {
   x.rfieldindex = -1;
 }
 
+// Forms by number and fields by identifier, looked up once for all links: a manifest may hold
+// many forms and many links, and a walk over forms or fields for every link would make writing
+// it take time in the square of its size.
+class link_index_t {
+ public:
+  explicit link_index_t(manifest& m) {
+    // find_form semantics: the first form of a number wins; -1 names no form.
+    for (form& f : m.forms)
+      if (f.fcontext.name != -1) by_number_.emplace(f.fcontext.name, &f);
+  }
+
+  form* find(std::int32_t number) const {
+    auto it = by_number_.find(number);
+    return it == by_number_.end() ? nullptr : it->second;
+  }
+
+  // The position of the first field of `f` with that identifier; -1 when there is none.
+  std::int32_t position_of(const form& f, std::int32_t fieldid) {
+    auto [it, fresh] = ids_.try_emplace(&f);
+    if (fresh)
+      for (std::size_t i = 0; i < f.fields.size(); ++i)
+        it->second.emplace(f.fields[i].fieldid, static_cast<std::int32_t>(i));
+    auto p = it->second.find(fieldid);
+    return p == it->second.end() ? -1 : p->second;
+  }
+
+  // The position of a field among the fields of its form that are written. Asked only once the
+  // links are final, since dropping a link can empty a field.
+  std::int32_t written_position(const form& f, std::int32_t index) {
+    auto [it, fresh] = written_.try_emplace(&f);
+    if (fresh) {
+      std::int32_t n = 0;
+      it->second.reserve(f.fields.size());
+      for (const field& x : f.fields) {
+        it->second.push_back(n);
+        if (!is_empty(x)) ++n;
+      }
+    }
+    return it->second[std::size_t(index)];
+  }
+
+ private:
+  std::unordered_map<std::int32_t, form*> by_number_;
+  std::unordered_map<const form*, std::unordered_map<std::int32_t, std::int32_t>> ids_;
+  std::unordered_map<const form*, std::vector<std::int32_t>> written_;
+};
+
 // Recomputes link positions and drops links whose field is gone. A link to an empty field is
 // dropped too: that field is left out of the text, and a written index would name the wrong
-// field. Dropping a link can empty its own field, so this repeats until nothing changes.
-void recompute_links(manifest& m) {
+// field. Dropping a link can empty its own field, which then drops the links to that field in
+// turn.
+void recompute_links(manifest& m, link_index_t& index) {
+  std::unordered_map<const field*, std::vector<field*>> linked_from;
+  std::vector<field*> to_drop;
   for (form& f : m.forms) {
     for (field& x : f.fields) {
       x.rfieldindex = -1;
       if (x.refid == -1 || x.rfieldform == -2) continue;
-      form* target = find_form(m, x.rfieldform);
+      form* target = index.find(x.rfieldform);
       if (!target) continue;
-      for (std::size_t i = 0; i < target->fields.size(); ++i) {
-        if (target->fields[i].fieldid == x.refid) {
-          x.rfieldindex = static_cast<std::int32_t>(i);
-          break;
-        }
+      x.rfieldindex = index.position_of(*target, x.refid);
+      if (x.rfieldindex == -1) {
+        drop_link(x);
+        continue;
       }
-      if (x.rfieldindex == -1) drop_link(x);
+      const field& t = target->fields[std::size_t(x.rfieldindex)];
+      if (is_empty(t))
+        to_drop.push_back(&x);
+      else
+        linked_from[&t].push_back(&x);
     }
   }
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (form& f : m.forms) {
-      for (field& x : f.fields) {
-        if (x.rfieldindex == -1) continue;
-        const form* target = find_form(m, x.rfieldform);
-        if (is_empty(target->fields[std::size_t(x.rfieldindex)])) {
-          drop_link(x);
-          changed = true;
-        }
-      }
-    }
+  while (!to_drop.empty()) {
+    field* x = to_drop.back();
+    to_drop.pop_back();
+    drop_link(*x);
+    if (!is_empty(*x)) continue;
+    auto it = linked_from.find(x);
+    if (it == linked_from.end()) continue;
+    to_drop.insert(to_drop.end(), it->second.begin(), it->second.end());
+    linked_from.erase(it);
   }
-}
-
-// The position of a field among the fields of its form that are written.
-std::int32_t written_position(const form& f, std::int32_t index) {
-  std::int32_t n = 0;
-  for (std::int32_t i = 0; i < index; ++i)
-    if (!is_empty(f.fields[std::size_t(i)])) ++n;
-  return n;
 }
 
 void write_descriptor(xml_out_t& w, const manifest& m) {
@@ -295,7 +338,7 @@ void write_options(xml_out_t& w, const options& o) {
   w.self_close();
 }
 
-void write_field(xml_out_t& w, const manifest& m, const field& x) {
+void write_field(xml_out_t& w, link_index_t& index, const field& x) {
   w.open_tag("field");
   w.text("displayname", x.displayname);
   if (const char* word = field_type_word(x.type)) w.attribute_raw("type", word);
@@ -315,8 +358,8 @@ void write_field(xml_out_t& w, const manifest& m, const field& x) {
   // The position counts only written fields, and 0 is written: without it the reader would
   // fall back to the form's first password field.
   if (index_written) {
-    const form* target = find_form(m, x.rfieldform);
-    w.number("rfieldindex", target ? written_position(*target, x.rfieldindex) : x.rfieldindex);
+    const form* target = index.find(x.rfieldform);
+    w.number("rfieldindex", target ? index.written_position(*target, x.rfieldindex) : x.rfieldindex);
   }
   w.flag("askalways", x.value.askalways);
   w.flag("onetvalue", x.value.onetvalue);
@@ -327,7 +370,7 @@ void write_field(xml_out_t& w, const manifest& m, const field& x) {
   w.self_close();
 }
 
-void write_form(xml_out_t& w, const manifest& m, const form& f, std::size_t index) {
+void write_form(xml_out_t& w, link_index_t& links, const form& f, std::size_t index) {
   if (is_empty(f)) return;
   w.open_container("form");
   write_fcontext(w, f.fcontext, index < 2);
@@ -336,7 +379,7 @@ void write_form(xml_out_t& w, const manifest& m, const form& f, std::size_t inde
   if (!fields_empty(f)) {
     w.open_container("fields");
     for (const field& x : f.fields)
-      if (!is_empty(x)) write_field(w, m, x);
+      if (!is_empty(x)) write_field(w, links, x);
     w.close_container("fields");
   }
   w.close_container("form");
@@ -346,7 +389,8 @@ void write_form(xml_out_t& w, const manifest& m, const form& f, std::size_t inde
 
 std::string write_manifest(manifest& m) {
   if (is_empty(m)) return {};
-  recompute_links(m);
+  link_index_t links(m);
+  recompute_links(m, links);
   m.version = kFormatVersion;
 
   std::string out;
@@ -360,7 +404,7 @@ std::string write_manifest(manifest& m) {
   for (const form& f : m.forms) any_form = any_form || !is_empty(f);
   if (any_form) {
     w.open_container("forms");
-    for (std::size_t i = 0; i < m.forms.size(); ++i) write_form(w, m, m.forms[i], i);
+    for (std::size_t i = 0; i < m.forms.size(); ++i) write_form(w, links, m.forms[i], i);
     w.close_container("forms");
   }
   w.set_depth(0);

@@ -119,3 +119,35 @@ TEST(ManifestHardening, FiftyMegabyteManifest) {
   EXPECT_GT(out.size(), 50u << 20);
   EXPECT_LT(took, std::chrono::seconds(under_wine() ? 60 : 20));
 }
+
+TEST(ManifestHardening, ManyLinksLoadAndWriteInLinearTime) {
+  // Every link looks up a form by number, a field by position or by identifier, or the first
+  // password field of a form. Here the password field is the last of many, and many forms hold
+  // links to a form that does not exist: each lookup must not walk the whole manifest again.
+  const int n = 100000;
+  std::string xml = "<manifest><forms>\n<form><fields>\n";
+  for (int i = 0; i < n; ++i)
+    xml += "<field dbname=\"f" + std::to_string(i) + "\"" + (i == n - 1 ? " password=\"1\"" : "") + "/>\n";
+  xml += "</fields></form>\n<form><fcontext type=\"pchange\"/><fields>\n";
+  for (int i = 0; i < n; ++i)
+    xml += "<field dbname=\"l" + std::to_string(i) + "\" rfield=\"in\" rfieldindex=\"" +
+           std::to_string(i % 2 ? n + 1 : n - 1) + "\"/>\n";
+  xml += "</fields></form>\n";
+  for (int i = 0; i < n; ++i)
+    xml += "<form><fcontext name=\"" + std::to_string(i + 2) +
+           "\"/><fields><field dbname=\"x\" rfield=\"in\" rfieldform=\"-7\" rfieldindex=\"0\"/></fields></form>\n";
+  xml += "</forms></manifest>\n";
+
+  manifest m;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(loadM_properlyS("links", xml, m));
+  std::string out = write_manifest(m);
+  auto took = std::chrono::steady_clock::now() - start;
+  const field& password = m.forms[0].fields.back();
+  EXPECT_EQ(password.refcount, n);
+  EXPECT_EQ(m.forms[1].fields[1].refid, password.fieldid) << "out of range: the first password field";
+  EXPECT_EQ(m.forms[1].fields[1].rfieldindex, n - 1);
+  EXPECT_EQ(m.refstatus, 2);
+  EXPECT_NE(out.find("\t\t\t\t\trfieldindex=\"" + std::to_string(n - 1) + "\"\n"), std::string::npos);
+  EXPECT_LT(took, std::chrono::seconds(under_wine() ? 60 : 20));
+}

@@ -354,3 +354,38 @@ TEST(ManifestWriter, UnresolvedLinksStayUnresolved) {
   EXPECT_EQ(r.forms[0].fields[2].refid, -1);
   EXPECT_EQ(write_manifest(r), first);
 }
+
+TEST(ManifestWriter, DroppedLinksCascade) {
+  // A link to a field that is left out is dropped; a field that held nothing but that link is
+  // then left out too, and so is the link to it, in whatever order the fields stand.
+  manifest m;
+  m.forms.resize(1);
+  m.forms[0].fcontext = {1, 0, -1};
+  auto& fields = m.forms[0].fields;
+  fields.resize(4);
+  for (int i = 0; i < 4; ++i) {
+    fields[std::size_t(i)].fieldid = i;
+    fields[std::size_t(i)].value.onetvalue = true;
+  }
+  auto link = [&](int from, int to) {
+    field& x = fields[std::size_t(from)];
+    x.rfield = 1;
+    x.rfieldform = 0;
+    x.refid = to;
+  };
+  link(0, 1);  // 0 -> 1 -> 2 -> 3, and 3 is empty
+  link(1, 2);
+  link(2, 3);
+  fields.emplace_back().dbname = "kept";
+  fields.back().fieldid = 4;
+  std::string xml = write_manifest(m);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fields[std::size_t(i)].rfield, 0) << i;
+    EXPECT_EQ(fields[std::size_t(i)].refid, -1) << i;
+    EXPECT_EQ(fields[std::size_t(i)].rfieldindex, -1) << i;
+  }
+  EXPECT_EQ(xml.find("rfield"), std::string::npos) << xml;
+  auto r = load(xml);
+  ASSERT_EQ(r.forms[0].fields.size(), 1u);
+  EXPECT_EQ(r.forms[0].fields[0].dbname, "kept");
+}

@@ -65,10 +65,18 @@ struct file_traits {
   static void close(HANDLE h) noexcept { ::CloseHandle(h); }
 };
 
+struct find_traits {
+  using type = HANDLE;
+  static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void close(HANDLE h) noexcept { ::FindClose(h); }
+};
+
 // Kernel objects that use NULL for "none" (events, mutexes, mappings, threads, processes).
 using unique_handle = unique_resource<null_traits<HANDLE, handle_closer>>;
 // File handles use INVALID_HANDLE_VALUE for "none".
 using unique_file = unique_resource<file_traits>;
+// Directory searches (FindFirstFileW) use INVALID_HANDLE_VALUE and FindClose.
+using unique_find = unique_resource<find_traits>;
 using unique_view = unique_resource<null_traits<void*, view_closer>>;
 using unique_hkey = unique_resource<null_traits<HKEY, key_closer>>;
 using unique_module = unique_resource<null_traits<HMODULE, module_closer>>;

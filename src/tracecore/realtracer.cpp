@@ -19,14 +19,9 @@ using platform::win32::unique_handle;
 
 namespace {
 
-// A directory search, closed on every path out of the walk (a name that cannot be processed
+// A directory search is closed on every path out of the walk (a name that cannot be processed
 // throws, and the refresh that ran the walk catches it).
-struct find_traits {
-  using type = HANDLE;
-  static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static void close(HANDLE h) noexcept { ::FindClose(h); }
-};
-using unique_find = platform::win32::unique_resource<find_traits>;
+using platform::win32::unique_find;
 
 // Bound on the wait for another process's clean-up: a stuck peer must not hang the host.
 constexpr DWORD kCleanupWaitMs = 5000;

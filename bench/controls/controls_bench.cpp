@@ -134,6 +134,14 @@ void BM_CollectControls(benchmark::State& state) {
   state.counters["controls"] = double(n);
 }
 
+// How many of the forms match the collected controls.
+template <class Forms>
+int match_all(ffcontrols& c, const Forms& forms) {
+  int matched = 0;
+  for (const auto& f : forms) matched += c.formMatch(f, nullptr);
+  return matched;
+}
+
 // What recognition does: collect, then match every form.
 void BM_CollectAndMatch50(benchmark::State& state) {
   auto doc = shared().page.document();
@@ -141,8 +149,7 @@ void BM_CollectAndMatch50(benchmark::State& state) {
   int matched = 0;
   for (auto _ : state) {
     ffcontrols c(doc);
-    matched = 0;
-    for (const auto& f : forms) matched += c.formMatch(f, nullptr);
+    matched = match_all(c, forms);
     benchmark::DoNotOptimize(matched);
   }
   state.counters["matched"] = matched;
@@ -155,8 +162,7 @@ void BM_Match50(benchmark::State& state) {
   ffcontrols c(doc);
   int matched = 0;
   for (auto _ : state) {
-    matched = 0;
-    for (const auto& f : forms) matched += c.formMatch(f, nullptr);
+    matched = match_all(c, forms);
     benchmark::DoNotOptimize(matched);
   }
   state.counters["matched"] = matched;

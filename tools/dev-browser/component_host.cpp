@@ -25,9 +25,9 @@ HWND make(const wchar_t* cls, const wchar_t* title, DWORD style, DWORD ex_style,
                            nullptr);
 }
 
-void print_rv(const char* step, nsresult rv) { std::printf("%s rv=0x%08X\n", step, unsigned(rv)); }
-
 }  // namespace
+
+void print_rv(const char* step, nsresult rv) { std::printf("%s rv=0x%08X\n", step, unsigned(rv)); }
 
 component_host_t::component_host_t() = default;
 

@@ -16,6 +16,9 @@
 
 namespace devbrowser {
 
+// Prints a call's result the one way every step prints it: "<step> rv=0x%08X".
+void print_rv(const char* step, nsresult rv);
+
 class component_host_t {
  public:
   component_host_t();

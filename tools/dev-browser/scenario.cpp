@@ -19,8 +19,6 @@ class browser_object_t final : public xpcom::single_interface_t<browser_object_t
 constexpr PRInt32 kUnsetInt = -1;
 constexpr char16_t kUnsetText[] = u"(unset)";
 
-void print_rv(const char* method, nsresult rv) { std::printf("%s rv=0x%08X\n", method, unsigned(rv)); }
-
 std::string text(const xpcom::ns_string_t& s) { return s.utf8(); }
 
 }  // namespace

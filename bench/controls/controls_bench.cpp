@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "docmodel/page.h"
-#include "include_extension/ControlKey.h"
-#include "include_extension/Controls.h"
-#include "include_extension/Utils.h"
+#include "include_extension/controls/ControlKey.h"
+#include "include_extension/controls/Controls.h"
+#include "include_extension/dom/Utils.h"
 #include "xpcom/ns_string.h"
+
+using qvext::controls::encode_key;
+using qvext::controls::ffcontrol;
+using qvext::controls::ffcontrols;
+using qvext::controls::key_record_t;
+using qvext::controls::keys_match;
+using qvext::dom::GetDocumentWindow;
 
 namespace {
 
@@ -138,7 +145,7 @@ void BM_CollectControls(benchmark::State& state) {
 template <class Forms>
 int match_all(ffcontrols& c, const Forms& forms) {
   int matched = 0;
-  for (const auto& f : forms) matched += c.formMatch(f, nullptr);
+  for (const auto& f : forms) matched += c.form_match(f, nullptr);
   return matched;
 }
 
@@ -184,7 +191,7 @@ void BM_Match50_Scan(benchmark::State& state) {
         if (field.type == manifests::ft_button) continue;
         bool found = false;
         for (const ffcontrol& x : c.controls())
-          if (keys_match(x.key, &c.keyTable(), field.path, nullptr)) {
+          if (keys_match(x.key, &c.key_table(), field.path, nullptr)) {
             found = true;
             break;
           }

@@ -2,31 +2,29 @@
 // IQVAgentClient calls with the entry behaviour they all share (trace scope, the check for the
 // Agent, a guard that nothing escapes, NS_OK on every path), keeps track of the window's page
 // documents (their identifiers, the active one, one operation record per document) and runs
-// the flows that follow the browser's events. Recognition, the page state cache, quick links,
-// the feedback display, the message window and control detection are reached through the
-// narrow interfaces of ExtensionSeams.h.
+// the flows that follow the browser's events. The documents are tracked by a
+// documents::document_tracker_t; recognition, the page state cache, quick links, the feedback
+// display, the message window and control detection are reached through the narrow interfaces
+// of extension_services.h. Window handles are held as integers, so this header stays free of
+// <windows.h>.
 //
 // Everything runs on the browser's user-interface thread; the reference count is therefore a
 // plain counter.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
-#include <optional>
 
 #include "component/IQVAgentClient.h"
-#include "include_extension/DocumentIds.h"
-#include "include_extension/ExtensionSeams.h"
-#include "include_extension/OperationRecords.h"
-#include "xpcom/dom/nsIDOMDocument.h"
+#include "include_extension/documents/document_tracker.h"
+#include "include_extension/extension_services.h"
+#include "include_extension/handler_context.h"
 #include "xpcom/nsCOMPtr.h"
 
 class CExtensionImpl final : public IQVAgentClient {
  public:
   struct options_t {
-    qvext::extension_seams_t seams;            // null members get the do-nothing defaults
-    qvext::tick_source_t ticks = nullptr;      // null: the system's tick count
+    qvext::extension_services_t services;          // null members get the do-nothing defaults
+    qvext::documents::tick_source_t ticks = nullptr;  // null: the system's tick count
   };
 
   CExtensionImpl();
@@ -55,23 +53,15 @@ class CExtensionImpl final : public IQVAgentClient {
   nsresult OnDOMNodeModified(nsISupports* element, PRBool* has_controls) override;
   nsresult QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) override;
 
-  // --- For the flows that work on documents -------------------------------------------------
-  // The active document asked as nsIDOMDocument, or null.
-  nsCOMPtr<nsIDOMDocument> getActiveDocument() const;
-  // Starts an operation with the Agent for the document (refused while another one is under
-  // way); send receives the request ID, which is the document's ID.
-  bool start_operation(nsISupports* document, std::int32_t kind, const manifests::manifest& manifest,
-                       const qvext::operation_records_t::send_fn& send);
-  // The record for an Agent reply with request_id about the document.
-  std::optional<qvext::operation_record_t> lookup_operation(std::uint32_t request_id, nsISupports* document);
-  void erase_operation(std::uint32_t doc_id);
-  const qvext::operation_records_t& operations() const noexcept { return operations_; }
+  // The view of this window's state that the Agent's request handlers work with.
+  qvext::handler_context_t handler_context() noexcept;
+  const qvext::documents::document_tracker_t& documents() const noexcept { return documents_; }
 
   // The Agent-present flag; the Agent's version notice sets it too.
   bool agent_present() const noexcept { return agent_present_; }
   void set_agent_present(bool present) noexcept { agent_present_ = present; }
-  HWND top_level_window() const noexcept { return top_level_; }
-  HWND agent_window() const noexcept { return agent_window_; }
+  qvext::window_handle_t top_level_window() const noexcept { return top_level_; }
+  qvext::window_handle_t agent_window() const noexcept { return agent_window_; }
 
   // Instances alive in this module (leak checks).
   static std::uint32_t live_instances() noexcept;
@@ -89,7 +79,6 @@ class CExtensionImpl final : public IQVAgentClient {
   void unload(nsISupports* document);
   void activate(nsISupports* browser, nsISupports* document);
   void deactivate();
-  void drop_active_document();
   void window_load(nsISupports* browser, nsISupports* document, const nsAString& opener_uri, PRBool* handled);
   void window_unload(nsISupports* browser, nsISupports* document, PRBool* handled);
   void dom_node_modified(nsISupports* element, PRBool* has_controls);
@@ -100,10 +89,8 @@ class CExtensionImpl final : public IQVAgentClient {
 
   std::uint32_t refs_ = 0;
   bool agent_present_ = false;
-  HWND top_level_ = nullptr;
-  HWND agent_window_ = nullptr;
-  nsCOMPtr<nsISupports> active_document_;
-  qvext::operation_records_t operations_;
-  qvext::extension_seams_t seams_;
-  qvext::tick_source_t ticks_;
+  qvext::window_handle_t top_level_ = 0;
+  qvext::window_handle_t agent_window_ = 0;
+  qvext::documents::document_tracker_t documents_;
+  qvext::extension_services_t services_;
 };

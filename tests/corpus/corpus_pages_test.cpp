@@ -15,12 +15,26 @@
 #include <optional>
 #include <sstream>
 
-#include "controls/controls_fixture.h"
+#include "include_extension/controls/controls_fixture.h"
 #include "html_import.h"
-#include "include_extension/FillIn.h"
+#include "include_extension/controls/FillIn.h"
 #include "markup.h"
 #include "platform/utf.h"
 #include "tracecore/test_sink.h"
+
+using qvext::controls::ffcontrol;
+
+using qvext::controls::control_record_t;
+using qvext::controls::ffcontrols;
+using qvext::controls::fill_item_t;
+using qvext::controls::fill_profile_t;
+using qvext::controls::kKeyVersion;
+using qvext::controls::key_record_t;
+using qvext::controls::kind_check;
+using qvext::controls::kind_edit;
+using qvext::controls::kind_listbx;
+using qvext::controls::kind_name;
+using qvext::controls::kind_psw;
 
 namespace {
 
@@ -87,7 +101,7 @@ constexpr marker_exception_t kMarkerExceptions[] = {
     {"21-boostmobile-phone-pin-login", "password", kind_edit, "the PIN field is type=tel, which reads as text"},
 };
 
-class CorpusPage : public controls_test::model_test_t, public ::testing::WithParamInterface<std::string> {
+class CorpusPage : public qvext::controls::fixture::model_test_t, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
     if (GetParam().empty()) GTEST_SKIP() << "no corpus pages in " << corpus_dir();
@@ -141,11 +155,11 @@ void CorpusPage::check_collection_is_repeatable() {
     EXPECT_EQ(a.element.get(), b.element.get()) << "control " << i;
     EXPECT_EQ(a.type, b.type) << "control " << i;
     EXPECT_EQ(a.key, b.key) << "control " << i;
-    EXPECT_EQ(a.formName, b.formName) << "control " << i;
+    EXPECT_EQ(a.form_name, b.form_name) << "control " << i;
     EXPECT_EQ(a.value, b.value) << "control " << i;
     EXPECT_EQ(a.options, b.options) << "control " << i;
   }
-  EXPECT_EQ(first.keyTable().texts(), second.keyTable().texts());
+  EXPECT_EQ(first.key_table().texts(), second.key_table().texts());
   EXPECT_TRUE(page().actions().empty()) << "collecting changed the page";
 }
 
@@ -163,9 +177,9 @@ void CorpusPage::check_controls_follow_the_markup(const ffcontrols& controls) {
     ++password_inputs;
     if (corpus::expected_kind(*n) == kind_psw) ++shown_password_inputs;
   }
-  EXPECT_EQ(controls.passwordFieldCount(), shown_password_inputs);
-  EXPECT_EQ(controls.hasPasswordField(), shown_password_inputs > 0);
-  note(std::to_string(controls.count()) + " controls, " + std::to_string(controls.passwordFieldCount()) + " of " +
+  EXPECT_EQ(controls.password_field_count(), shown_password_inputs);
+  EXPECT_EQ(controls.has_password_field(), shown_password_inputs > 0);
+  note(std::to_string(controls.count()) + " controls, " + std::to_string(controls.password_field_count()) + " of " +
        std::to_string(password_inputs) + " password inputs");
 
   ASSERT_EQ(controls.count(), expected.size());
@@ -179,10 +193,10 @@ void CorpusPage::check_controls_follow_the_markup(const ffcontrols& controls) {
     std::string form = corpus::expected_form_name(corpus::ancestor(n, "form"));
     EXPECT_EQ(utf16_to_utf8(c.name), name);
     EXPECT_EQ(utf16_to_utf8(c.id), id);
-    EXPECT_EQ(c.formName, form);
-    EXPECT_TRUE(c.frameUrl.empty());
+    EXPECT_EQ(c.form_name, form);
+    EXPECT_TRUE(c.frame_url.empty());
 
-    key_record_t key = decode_key(c.key, &controls.keyTable());
+    key_record_t key = decode_key(c.key, &controls.key_table());
     EXPECT_EQ(key.version, kKeyVersion) << c.key;
     EXPECT_EQ(key.c1, folded(form) + "." + folded(id) + "." + folded(name)) << c.key;
     EXPECT_EQ(key.c2, form) << c.key;
@@ -287,8 +301,8 @@ void CorpusPage::check_fill_in() {
     manifest.currentform = 0;
     if (user)
       manifest.forms[0].fields.push_back(
-          controls_test::field(user->formName, utf16_to_utf8(user->id), utf16_to_utf8(user->name), "user"));
-    manifest.forms[0].fields.push_back(controls_test::field(first_psw->formName, utf16_to_utf8(first_psw->id),
+          qvext::controls::fixture::field(user->form_name, utf16_to_utf8(user->id), utf16_to_utf8(user->name), "user"));
+    manifest.forms[0].fields.push_back(qvext::controls::fixture::field(first_psw->form_name, utf16_to_utf8(first_psw->id),
                                                             utf16_to_utf8(first_psw->name), "pass",
                                                             manifests::ft_edit, true));
     fill_profile_t profile;

@@ -3,17 +3,20 @@
 
 #include <string>
 
-#include "controls/controls_fixture.h"
+#include "include_extension/controls/controls_fixture.h"
 #include "html_import.h"
-#include "include_extension/Controls.h"
+#include "include_extension/controls/Controls.h"
 #include "markup.h"
+
+using qvext::controls::ffcontrols;
+using qvext::controls::kind_psw;
 
 namespace {
 
 using docmodel::element_t;
 using platform::utf16_to_utf8;
 
-class HtmlImport : public controls_test::model_test_t {};
+class HtmlImport : public qvext::controls::fixture::model_test_t {};
 
 constexpr std::string_view kPage =
     "<!DOCTYPE html><HTML lang=en><head><title>Sign in</title>"
@@ -94,7 +97,7 @@ TEST_F(HtmlImport, PagesWithoutLayoutShowWhatIsNotHidden) {
   ffcontrols controls(visible.page.page.document());
   ASSERT_EQ(controls.count(), 1u);
   EXPECT_EQ(controls.controls()[0].type, kind_psw);
-  EXPECT_EQ(controls.controls()[0].formName, "Login");
+  EXPECT_EQ(controls.controls()[0].form_name, "Login");
 }
 
 TEST_F(HtmlImport, DeepAndLargePagesImportWithoutRecursion) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "include_extension/AgentWindow.h"
+#include "include_extension/windows/AgentWindow_win32.h"
 
 namespace devbrowser {
 namespace {

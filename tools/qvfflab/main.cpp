@@ -15,17 +15,11 @@ struct command_t {
 };
 
 const command_t kCommands[] = {
-#ifdef QV_LAB_BLOCK
     {"block", qvfflab::run_block, "block decode FILE | block encode FILE.json"},
-#endif
-#ifdef QV_LAB_MANIFEST
     {"manifest", qvfflab::run_manifest, "manifest normalize FILE | manifest json FILE"},
-#endif
-#ifdef QV_LAB_PAGE
     {"controls", qvfflab::run_controls, "controls PAGE"},
     {"match", qvfflab::run_match, "match PAGE MANIFEST"},
     {"fill", qvfflab::run_fill, "fill PAGE MANIFEST PROFILE [--form N]"},
-#endif
     {nullptr, nullptr, nullptr},
 };
 

@@ -13,14 +13,25 @@
 
 #include "docmodel/page.h"
 #include "docmodel/snapshot.h"
-#include "include_extension/Controls.h"
-#include "include_extension/FillIn.h"
+#include "include_extension/controls/Controls.h"
+#include "include_extension/controls/FillIn.h"
 #include "include_extension/SecureWipe.h"
 #include "manifest/reader.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "qvfflab/commands.h"
 #include "qvfflab/page_json.h"
+
+using qvext::controls::ffcontrol;
+
+using qvext::controls::fill_item_t;
+
+using qvext::controls::decode_key;
+using qvext::controls::ffcontrols;
+using qvext::controls::field_type_name;
+using qvext::controls::fill_profile_t;
+using qvext::controls::form_key_table;
+using qvext::controls::key_table_t;
 
 namespace {
 
@@ -149,7 +160,7 @@ int run_match(int argc, char** argv) {
   ordered_json forms = ordered_json::array();
   for (std::size_t i = 0; i < m.forms.size(); ++i) {
     const manifests::form& form = m.forms[i];
-    std::optional<key_table_t> table = formKeyTable(form);
+    std::optional<key_table_t> table = form_key_table(form);
     const key_table_t* t = table ? &*table : nullptr;
     ordered_json fields = ordered_json::array();
     for (const manifests::field& f : form.fields) {
@@ -161,7 +172,7 @@ int run_match(int argc, char** argv) {
       if (f.type == manifests::ft_button) {
         fj["control"] = nullptr;
         fj["reason"] = "button fields are not matched";
-      } else if (auto index = controls.findControlIndex(f, t)) {
+      } else if (auto index = controls.find_control_index(f, t)) {
         fj["control"] = *index;
         const ffcontrol& c = controls.controls()[*index];
         fj["controlName"] = platform::utf16_to_utf8(c.name.empty() ? c.id : c.name);
@@ -175,14 +186,14 @@ int run_match(int argc, char** argv) {
     fj["form"] = i;
     fj["fcontext"] = form.fcontext.name;
     fj["keyTable"] = t ? "names" : "none";
-    fj["matches"] = controls.formMatch(form, t);
+    fj["matches"] = controls.form_match(form, t);
     fj["fields"] = std::move(fields);
     forms.push_back(std::move(fj));
   }
   ordered_json j;
   j["page"] = argv[1];
   j["manifest"] = argv[2];
-  j["passwordFields"] = controls.passwordFieldCount();
+  j["passwordFields"] = controls.password_field_count();
   j["forms"] = std::move(forms);
   print(j);
   return 0;

@@ -1,8 +1,18 @@
 #include "qvfflab/page_json.h"
 
-#include "include_extension/ControlKey.h"
-#include "include_extension/ControlKind.h"
+#include "include_extension/controls/ControlKey.h"
+#include "include_extension/controls/ControlKind.h"
 #include "platform/utf.h"
+
+using qvext::controls::ffcontrol;
+using qvext::controls::ffcontrols;
+using qvext::controls::key_table_t;
+
+using qvext::controls::decode_key;
+
+using qvext::controls::key_record_t;
+using qvext::controls::kind_name;
+using qvext::dom::dom_rect_t;
 
 namespace qvfflab {
 
@@ -16,8 +26,8 @@ ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::siz
   j["kind"] = kind_name(c.type);
   j["key"] = c.key;
   j["decoded"] = {{"version", k.version}, {"c1", k.c1}, {"c2", k.c2}, {"c3", k.c3}, {"c4", k.c4}};
-  j["formName"] = c.formName;
-  j["frameUrl"] = c.frameUrl;
+  j["formName"] = c.form_name;
+  j["frameUrl"] = c.frame_url;
   j["label"] = c.label;
   j["value"] = c.value;
   j["options"] = c.options;
@@ -33,10 +43,10 @@ ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::siz
 ordered_json controls_json(const ffcontrols& controls) {
   ordered_json list = ordered_json::array();
   for (std::size_t i = 0; i < controls.count(); ++i)
-    list.push_back(control_json(controls.controls()[i], controls.keyTable(), i));
+    list.push_back(control_json(controls.controls()[i], controls.key_table(), i));
   ordered_json out;
-  out["passwordFields"] = controls.passwordFieldCount();
-  out["keyTable"] = controls.keyTable().texts();
+  out["passwordFields"] = controls.password_field_count();
+  out["keyTable"] = controls.key_table().texts();
   out["controls"] = std::move(list);
   return out;
 }

@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "include_extension/Controls.h"
+#include "include_extension/controls/Controls.h"
 
 namespace qvfflab {
 
 // One control: its members, its decoded key, visibility and rectangle.
-nlohmann::ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::size_t index);
+nlohmann::ordered_json control_json(const qvext::controls::ffcontrol& c, const qvext::controls::key_table_t& table, std::size_t index);
 
 // "passwordFields", "keyTable" and "controls" in collection order.
-nlohmann::ordered_json controls_json(const ffcontrols& controls);
+nlohmann::ordered_json controls_json(const qvext::controls::ffcontrols& controls);
 
 }  // namespace qvfflab

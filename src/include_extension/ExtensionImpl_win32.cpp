@@ -1,0 +1,291 @@
+#include "include_extension/ExtensionImpl.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "include_extension/ComError.h"
+#include "include_extension/documents/DocumentAddress.h"
+#include "include_extension/EntryGuard.h"
+#include "include_extension/TraceLevels.h"
+#include "include_extension/dom/Utils.h"
+#include "include_extension/windows/AgentWindow_win32.h"
+#include "include_extension/windows/BrowserWindows_win32.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "tracecore/trace.h"
+#include "xpcom/ns_string.h"
+#include "xpcom/single_interface.h"
+
+QV_TRACE_SOURCE("include_extension/ExtensionImpl.cpp");
+
+namespace {
+
+std::atomic<std::uint32_t> g_live{0};
+
+// The full long path of a module (null: the process's executable), as UTF-8.
+std::string module_path(HMODULE module) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(module, path.data(), DWORD(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  DWORD n = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+  if (n > 0) {
+    std::wstring long_path(n, L'\0');
+    DWORD m = ::GetLongPathNameW(path.c_str(), long_path.data(), n);
+    if (m > 0 && m < n) {
+      long_path.resize(m);
+      path = std::move(long_path);
+    }
+  }
+  return platform::wide_to_utf8(path);
+}
+
+// The module this code is linked into (the DLL, or a test program that links it directly).
+HMODULE this_module() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&g_live), &module);
+  return module;
+}
+
+HWND as_window(qvext::window_handle_t handle) { return reinterpret_cast<HWND>(handle); }
+qvext::window_handle_t as_handle(HWND window) { return reinterpret_cast<qvext::window_handle_t>(window); }
+unsigned handle_bits(qvext::window_handle_t handle) { return unsigned(handle); }
+bool is_window(qvext::window_handle_t handle) { return handle != 0 && ::IsWindow(as_window(handle)); }
+
+}  // namespace
+
+CExtensionImpl::CExtensionImpl() : CExtensionImpl(options_t{}) {}
+
+CExtensionImpl::CExtensionImpl(options_t options)
+    : documents_(options.ticks), services_(std::move(options.services)) {
+  services_.fill_defaults();
+  ++g_live;
+}
+
+CExtensionImpl::~CExtensionImpl() { --g_live; }
+
+std::uint32_t CExtensionImpl::live_instances() noexcept { return g_live.load(); }
+
+// --- nsISupports -----------------------------------------------------------------------------
+
+nsresult CExtensionImpl::QueryInterface(const nsIID& iid, void** result) {
+  return xpcom::query_single<IQVAgentClient>(this, iid, result);
+}
+
+std::uint32_t CExtensionImpl::AddRef() { return ++refs_; }
+
+std::uint32_t CExtensionImpl::Release() {
+  std::uint32_t n = --refs_;
+  if (n != 0) return n;
+  refs_ = 1;  // whatever the destructor releases cannot bring the count to 0 again
+  delete this;
+  return 0;
+}
+
+// --- The shared entry behaviour ---------------------------------------------------------------
+
+template <class Work>
+nsresult CExtensionImpl::entry(const char* scope, bool needs_agent, Work&& work) noexcept {
+  tracecore::scope_t trace_scope(scope);
+  if (needs_agent && !agent_present_) {
+    QV_TRACE(QV_LEVEL(04) "Invalid QVAgent");
+    return NS_OK;
+  }
+  qvext::run_guarded(std::forward<Work>(work));
+  return NS_OK;
+}
+
+nsresult CExtensionImpl::Initialize(PRUint32) {
+  return entry("Mozilla::Initialize", false, [&] { initialize(); });
+}
+
+nsresult CExtensionImpl::Uninitialize(PRUint32) {
+  return entry("Mozilla::Uninitialize", false, [&] { uninitialize(); });
+}
+
+nsresult CExtensionImpl::OnLoad(nsISupports* browser, nsISupports* document, PRUint32) {
+  return entry("Mozilla::OnLoad", true, [&] { load(browser, document); });
+}
+
+nsresult CExtensionImpl::OnUnload(nsISupports*, nsISupports* document, PRUint32) {
+  return entry("Mozilla::OnUnlo", true, [&] { unload(document); });
+}
+
+nsresult CExtensionImpl::OnActivate(nsISupports* browser, nsISupports* document, PRUint32) {
+  return entry("Mozilla::OnActi", true, [&] { activate(browser, document); });
+}
+
+nsresult CExtensionImpl::OnDeactivate(PRUint32) {
+  return entry("Mozilla::OnDeacti", true, [&] { deactivate(); });
+}
+
+nsresult CExtensionImpl::OnProfileLink(nsISupports* document, PRUint32, const nsAString& uri_in, nsAString& uri_out,
+                                       PRInt32* found) {
+  return entry("Mozilla::OnProfileLink", true,
+               [&] { services_.quick_links->on_profile_link(document, uri_in, uri_out, found); });
+}
+
+nsresult CExtensionImpl::OnWindowLoad(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
+                                      PRBool* handled) {
+  return entry("Mozilla::OnWindowLoad", true, [&] { window_load(browser, document, opener_uri, handled); });
+}
+
+nsresult CExtensionImpl::OnWindowUnload(nsISupports* browser, nsISupports* document, PRUint32, PRBool* handled) {
+  return entry("Mozilla::OnWindowUnload", true, [&] { window_unload(browser, document, handled); });
+}
+
+nsresult CExtensionImpl::OnDOMNodeModified(nsISupports* element, PRBool* has_controls) {
+  return entry("Mozilla::OnDOMNodeModified", true, [&] { dom_node_modified(element, has_controls); });
+}
+
+nsresult CExtensionImpl::QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) {
+  return entry("Mozilla::QuickLinkToProfileLink", false,
+               [&] { services_.quick_links->to_profile_link(uri_in, uri_out); });
+}
+
+// --- Window start and end ---------------------------------------------------------------------
+
+void CExtensionImpl::initialize() {
+  if (tracecore::on()) {
+    QV_TRACE(QV_LEVEL(09) "APP: %s", module_path(nullptr).c_str());
+    QV_TRACE(QV_LEVEL(09) "DLL: %s", module_path(this_module()).c_str());
+  }
+  HWND top = qvext::windows::findTopLevel();
+  if (!is_window(top_level_)) top_level_ = as_handle(top);
+
+  if (!services_.message_window->alive()) {
+    agent_window_ = as_handle(qvext::windows::find_agent_window());
+    // Without the Agent there is nothing to talk to: the flag keeps its value.
+    if (!is_window(agent_window_)) throw errors::com_error(NS_ERROR_UNEXPECTED);
+    services_.message_window->create(top_level_, agent_window_);
+  }
+  agent_present_ = is_window(agent_window_);
+  QV_TRACE(QV_LEVEL(09) "done");
+}
+
+void CExtensionImpl::uninitialize() {
+  QV_TRACE(QV_LEVEL(09) "start");
+  services_.message_window->destroy();
+  documents_.clear_active_document();
+  QV_TRACE(QV_LEVEL(09) "done");
+}
+
+// --- Documents --------------------------------------------------------------------------------
+
+qvext::handler_context_t CExtensionImpl::handler_context() noexcept {
+  return qvext::handler_context_t(documents_, agent_present_, top_level_, agent_window_);
+}
+
+void CExtensionImpl::load(nsISupports* browser, nsISupports* document) {
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!document) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  qvext::documents::trace_document(QV_LEVEL(0A) "Loaded document ", document);
+  // Recognition waits for activation.
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::unload(nsISupports* document) {
+  if (!document) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  qvext::documents::trace_document(QV_LEVEL(0A) "Unload document", document);
+  std::uint32_t id = documents_.unload(document);
+  if (id != 0) services_.page_states->erase(id);
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) {
+  services_.feedback->hide();
+  documents_.drop_active_document();
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  if (!document) {
+    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
+    return;
+  }
+  qvext::documents::trace_document(QV_LEVEL(02) "Active document ", document);
+  if (!documents_.activate(document)) return;
+
+  // The page state is brought up to date: the old result goes, the page is recognized anew.
+  services_.page_states->erase(qvext::documents::get_document_id(document, false));
+  nsCOMPtr<nsIDOMDocument> active = documents_.getActiveDocument();
+  services_.recognition->update_page_state(active);
+
+  services_.quick_links->fill_in_at_activation(active, browser);
+
+  int mode = 0;
+  if (services_.recognition->feedback_decision(active, mode)) {
+    services_.feedback->show(services_.recognition->web_domain_name(active), mode);
+  } else {
+    services_.feedback->hide();
+  }
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::deactivate() {
+  services_.feedback->hide();
+  documents_.drop_active_document();
+}
+
+bool CExtensionImpl::take_popup_event(nsISupports* browser, nsISupports* document, PRBool* handled) {
+  if (handled) *handled = PR_FALSE;
+  if (!browser) {
+    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
+    return false;
+  }
+  if (!document) {
+    QV_TRACE_ERROR("No current document", NS_ERROR_INVALID_POINTER);
+    return false;
+  }
+  qvext::window_handle_t popup = as_handle(qvext::windows::findPopupAuth(as_window(top_level_)));
+  if (!is_window(popup)) {
+    QV_TRACE(QV_LEVEL(04) "Skipped. ffTopWindow = %08X, hwndPopup = %X", handle_bits(top_level_), handle_bits(popup));
+    return false;
+  }
+  if (handled) *handled = PR_TRUE;
+  return true;
+}
+
+void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
+                                 PRBool* handled) {
+  if (!take_popup_event(browser, document, handled)) return;
+  std::u16string_view opener = xpcom::view_of(opener_uri);
+  // The opener's address is traced like any document address: without its query part.
+  QV_TRACE("asInURI = %s", platform::utf16_to_utf8(qvext::documents::address_for_trace(opener)).c_str());
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+  static_cast<void>(qvext::dom::SetDocAttr(doc, qvext::documents::kWindowUriAttribute, opener));  // traced when it fails
+  load(browser, document);
+  QV_TRACE("done");
+}
+
+void CExtensionImpl::window_unload(nsISupports* browser, nsISupports* document, PRBool* handled) {
+  if (!take_popup_event(browser, document, handled)) return;
+  unload(document);
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+  static_cast<void>(qvext::dom::RemoveDocAttr(doc, qvext::documents::kWindowUriAttribute));  // traced when it fails
+}
+
+void CExtensionImpl::dom_node_modified(nsISupports* element, PRBool* has_controls) {
+  if (NS_FAILED(NSPTR(element)) || NS_FAILED(NSPTR(has_controls))) return;
+  *has_controls = services_.controls->document_has_controls(element) ? PR_TRUE : PR_FALSE;
+}

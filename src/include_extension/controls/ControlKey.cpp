@@ -1,0 +1,222 @@
+#include "include_extension/controls/ControlKey.h"
+
+#include <cstdio>
+
+#include "include_extension/TraceLevels.h"
+#include "platform/utf.h"
+#include "tracecore/trace.h"
+
+namespace qvext::controls {
+
+namespace {
+
+std::string fold_dots(std::string_view part) {
+  std::string out(part);
+  for (char& c : out)
+    if (c == '.') c = '_';
+  return out;
+}
+
+std::string hex(std::size_t value) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%zx", value);
+  return buf;
+}
+
+// A whole component read as a hexadecimal number; nothing for an empty, malformed or
+// oversized text.
+std::optional<std::size_t> parse_hex(std::string_view text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  std::size_t v = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    v = v * 16 + std::size_t(d);
+  }
+  return v;
+}
+
+// Whether the character at pos is escaped: preceded by an odd number of backslashes.
+bool escaped(std::string_view text, std::size_t pos) {
+  std::size_t n = 0;
+  while (pos > n && text[pos - n - 1] == '\\') ++n;
+  return n % 2 == 1;
+}
+
+// Splits at every separator that is not escaped (with escapes honoured) or at every one.
+std::vector<std::string_view> split(std::string_view text, char sep, bool honour_escapes) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == sep && !(honour_escapes && escaped(text, i))) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::string escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (char c : text) {
+    if (c == '.' || c == '[') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A backslash is dropped unless the character after it is a backslash too.
+std::string unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && !(i + 1 < text.size() && text[i + 1] == '\\')) continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string decode_component(std::string_view text, const key_table_t* table) {
+  if (!table) return unescape(text);
+  auto index = parse_hex(text);
+  if (!index) return {};
+  const std::string* s = table->at(*index);
+  return s ? *s : std::string();
+}
+
+std::string encode_component(std::string_view text, key_table_t* table) {
+  if (text.empty()) return {};
+  if (!table) return escape(text);
+  return hex(table->intern(text));
+}
+
+}  // namespace
+
+key_record_t key_record_t::for_control(std::string_view form, std::string_view id, std::string_view name) {
+  key_record_t r;
+  if (id.empty() && name.empty()) return r;  // version 0: no key
+  r.version = kKeyVersion;
+  r.c1 = fold_dots(form) + "." + fold_dots(id) + "." + fold_dots(name);
+  r.c2 = std::string(form);
+  return r;
+}
+
+key_table_t key_table_t::from_names(std::string_view names) {
+  key_table_t t;
+  if (names.empty()) return t;
+  for (std::string_view part : split(names, ':', false)) {
+    t.index_.emplace(std::string(part), t.texts_.size());  // the first position wins
+    t.texts_.emplace_back(part);
+  }
+  return t;
+}
+
+std::string key_table_t::to_names() const {
+  std::string out;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    if (i) out += ':';
+    out += texts_[i];
+  }
+  return out;
+}
+
+std::size_t key_table_t::intern(std::string_view text) {
+  std::string key(text);
+  auto [it, inserted] = index_.emplace(std::move(key), texts_.size());
+  if (inserted) texts_.emplace_back(text);
+  return it->second;
+}
+
+std::optional<std::size_t> key_table_t::find(std::string_view text) const {
+  auto it = index_.find(std::string(text));
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+const std::string* key_table_t::at(std::size_t index) const noexcept {
+  return index < texts_.size() ? &texts_[index] : nullptr;
+}
+
+std::string encode_key(const key_record_t& r, key_table_t* table) {
+  if (r.version == 0 || (r.c1.empty() && r.c2.empty() && r.c3.empty() && r.c4.empty())) return {};
+  char version[16];
+  std::snprintf(version, sizeof version, "%x", unsigned(r.version));
+  std::string body = encode_component(version, table);
+  for (const std::string* c : {&r.c1, &r.c2, &r.c3, &r.c4}) {
+    body += '.';
+    body += encode_component(*c, table);
+  }
+  return "[sid]" + body;
+}
+
+key_record_t decode_key(std::string_view key, const key_table_t* table) {
+  key_record_t r;
+  // Sections start at every "[" that is not escaped; the text before the first is no section.
+  std::vector<std::string_view> sections = split(key, '[', true);
+  for (std::size_t s = 1; s < sections.size(); ++s) {
+    std::string_view section = sections[s];
+    std::size_t close = section.find(']');
+    if (close == std::string_view::npos) continue;
+    std::string_view tag = section.substr(0, close);
+    std::string_view body = section.substr(close + 1);
+    if (tag == "sid") {
+      std::vector<std::string_view> parts = split(body, '.', true);
+      std::string* targets[] = {nullptr, &r.c1, &r.c2, &r.c3, &r.c4};
+      for (std::size_t i = 0; i < parts.size() && i < 5; ++i) {
+        std::string text = decode_component(parts[i], table);
+        if (i == 0) {
+          auto v = parse_hex(text);
+          r.version = v && *v <= 0x7FFFFFFF ? std::int32_t(*v) : 0;
+        } else {
+          *targets[i] = std::move(text);
+        }
+      }
+    } else if (tag == "did2") {
+      std::vector<std::string_view> parts = split(body, '.', table == nullptr);
+      for (std::size_t i = 0; i < parts.size() && i < r.did2.size(); ++i)
+        r.did2[i] = platform::utf8_to_utf16(decode_component(parts[i], table));
+    }
+  }
+  return r;
+}
+
+std::optional<std::string_view> c1_stripped(std::string_view c1) {
+  if (c1.find(kUnnamedFormMarker) == std::string_view::npos) return std::nullopt;
+  std::size_t dot = c1.find('.');
+  return dot == std::string_view::npos ? c1 : c1.substr(dot);
+}
+
+std::optional<std::string_view> c1_form_and_id(std::string_view c1) {
+  std::size_t first = c1.find('.');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::size_t second = c1.find('.', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  return c1.substr(0, second + 1);
+}
+
+bool c1_matches(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  auto sa = c1_stripped(a);
+  auto sb = c1_stripped(b);
+  if (sa && sb && *sa == *sb) {
+    QV_TRACE(QV_LEVEL(0A) "name stripped");
+    return true;
+  }
+  if (!b.empty() && b.back() == '.') {
+    auto prefix = c1_form_and_id(a);
+    if (prefix && *prefix == b) return true;
+  }
+  return false;
+}
+
+bool keys_match(std::string_view control_key, const key_table_t* control_table, std::string_view field_key,
+                const key_table_t* field_table) {
+  return c1_matches(decode_key(control_key, control_table).c1, decode_key(field_key, field_table).c1);
+}
+
+}  // namespace qvext::controls

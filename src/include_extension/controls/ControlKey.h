@@ -1,0 +1,84 @@
+// Control keys: how a page control is named so that a manifest can find it again.
+//
+// A key is "[sid]" followed by five components separated by dots: the key version (257,
+// written "101") and c1..c4. For a control, c1 is "form.id.name" (dots inside each part
+// folded to "_") and c2 the form name. Components are either written as text (dots and
+// brackets escaped with a backslash) or, with a key table, as the hexadecimal index of the
+// text in that table; a page's controls always use their collection's table, so the first
+// control of a page gets "[sid]0.1.2..".
+//
+// Keys of manifests trained elsewhere may carry a "did2" section with nine wide components;
+// they are decoded and kept, never used.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qvext::controls {
+
+// The marker that stands for a form with neither a usable name nor a usable id.
+inline constexpr std::string_view kUnnamedFormMarker = "#qv#<;)lid=";
+inline constexpr std::int32_t kKeyVersion = 257;
+
+struct key_record_t {
+  std::int32_t version = 0;
+  std::string c1, c2, c3, c4;
+  std::array<std::u16string, 9> did2;
+
+  // The record of a control: version 257, c1 = form.id.name with every "." inside a part
+  // replaced by "_", c2 = the form as it is. With neither id nor name the version is 0,
+  // which makes the key empty.
+  static key_record_t for_control(std::string_view form, std::string_view id, std::string_view name);
+};
+
+// The ordered, distinct texts whose indexes encode key components. Lookups go through a hash
+// index, so encoding all the controls of a large page stays linear.
+class key_table_t {
+ public:
+  key_table_t() = default;
+  // The table a manifest form keeps in its detection names: entries joined by ":".
+  static key_table_t from_names(std::string_view names);
+  std::string to_names() const;
+
+  // The index of text, appending it first when it is new.
+  std::size_t intern(std::string_view text);
+  std::optional<std::size_t> find(std::string_view text) const;
+  // The text at index, or null when out of range.
+  const std::string* at(std::size_t index) const noexcept;
+  std::size_t size() const noexcept { return texts_.size(); }
+  const std::vector<std::string>& texts() const noexcept { return texts_; }
+
+ private:
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// Encodes a record; with a table, components become indexes (the table grows as needed).
+// Empty for version 0 or when all four components are empty.
+std::string encode_key(const key_record_t& record, key_table_t* table);
+// Decodes a key; with a table, components are indexes into it (empty when out of range).
+// Never fails: what cannot be understood decodes as empty.
+key_record_t decode_key(std::string_view key, const key_table_t* table);
+
+// The comparison of a control's c1 (a) with a manifest field's c1 (b): equal; or both carry
+// the unnamed-form marker and agree after their form part ("name stripped"); or b ends with
+// "." and equals a up to and including a's second dot (the field names a form and id, any
+// name).
+bool c1_matches(std::string_view a, std::string_view b);
+
+// Whether a manifest field's key designates a control's key, each decoded with its own
+// owner's table.
+bool keys_match(std::string_view control_key, const key_table_t* control_table, std::string_view field_key,
+                const key_table_t* field_table);
+
+// The parts of c1 matching indexes by (see ffcontrols): the text after the form part when c1
+// carries the unnamed-form marker, and c1 up to and including its second dot.
+std::optional<std::string_view> c1_stripped(std::string_view c1);
+std::optional<std::string_view> c1_form_and_id(std::string_view c1);
+
+}  // namespace qvext::controls

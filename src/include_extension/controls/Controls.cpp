@@ -1,0 +1,208 @@
+#include "include_extension/controls/Controls.h"
+
+#include <cstdio>
+
+#include "include_extension/controls/text.h"
+#include "include_extension/controls/categories.h"
+
+QV_TRACE_SOURCE(QV_CONTROLS_TRACE_SOURCE);
+
+namespace qvext::controls {
+
+using qvext::dom::GetDocumentWindow;
+using qvext::dom::describeNodeUtf8;
+using qvext::dom::dom_rect_t;
+
+using text::borrow;
+using text::utf8;
+
+namespace {
+
+// Frames nest rarely more than a few levels; a page that nests deeper is not followed further.
+constexpr int kMaxFrameDepth = 32;
+
+void errorf(nsresult status, const char* format, int value) {
+  if (!tracecore::on()) return;
+  char text[128];
+  std::snprintf(text, sizeof text, format, value);
+  tracecore::error(text, status);
+}
+
+// The documents of the frames of `document`, depth-first, each frame's own frames after it.
+void frame_documents(nsIDOMDocument* document, std::vector<nsCOMPtr<nsIDOMDocument>>& out, int depth) {
+  if (depth >= kMaxFrameDepth) {
+    QV_TRACE(QV_LEVEL(04) "frames nested deeper than %d levels are skipped", kMaxFrameDepth);
+    return;
+  }
+  nsCOMPtr<nsIDOMWindow> window;
+  nsCOMPtr<nsIDOMWindowCollection> frames;
+  PRUint32 count = 0;
+  if (NSOK(GetDocumentWindow(document, getter_AddRefs(window))) != NS_OK ||
+      NSOK(window->GetFrames(getter_AddRefs(frames))) != NS_OK || NSPTR(frames) != NS_OK ||
+      NSOK(frames->GetLength(&count)) != NS_OK)
+    return;
+  for (PRUint32 i = 0; i < count; ++i) {
+    nsCOMPtr<nsIDOMWindow> frame;
+    nsCOMPtr<nsIDOMDocument> frameDocument;
+    if (NSOK(frames->Item(i, getter_AddRefs(frame))) != NS_OK || NSPTR(frame) != NS_OK ||
+        NSOK(frame->GetDocument(getter_AddRefs(frameDocument))) != NS_OK)
+      continue;
+    out.push_back(frameDocument);
+    if (frameDocument) frame_documents(frameDocument, out, depth + 1);
+  }
+}
+
+}  // namespace
+
+const char16_t* const ffcontrols::s_aesEnumTags[3] = {u"input", u"textbox", u"select"};
+
+ffcontrols::ffcontrols(nsIDOMDocument* top) {
+  QV_SCOPE("ffcontrols");
+  std::vector<nsCOMPtr<nsIDOMDocument>> documents;
+  if (top) frame_documents(top, documents, 0);
+  documents.emplace_back(top);
+  for (std::size_t k = 0; k < documents.size(); ++k) collect(documents[k], k + 1 == documents.size());
+}
+
+void ffcontrols::collect(nsIDOMDocument* document, bool top) {
+  if (!document) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return;
+  }
+  std::string url;
+  nsCOMPtr<nsIDOMHTMLDocument> cphtmldoc = do_QueryInterface(document);
+  if (NSPTR(cphtmldoc) == NS_OK) {
+    xpcom::ns_string_t text;
+    if (NSOK(cphtmldoc->GetURL(text)) == NS_OK) url = utf8(text.view());
+  }
+  QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", url.c_str());
+  for (const char16_t* tag : s_aesEnumTags) {
+    nsCOMPtr<nsIDOMNodeList> list;
+    PRUint32 length = 0;
+    if (NSOK(document->GetElementsByTagName(borrow(tag), getter_AddRefs(list))) != NS_OK ||
+        NSPTR(list) != NS_OK || NSOK(list->GetLength(&length)) != NS_OK)
+      continue;
+    for (PRUint32 i = 0; i < length; ++i) {
+      nsCOMPtr<nsIDOMNode> node;
+      if (list->Item(i, getter_AddRefs(node)) != NS_OK || !node) {
+        errorf(NS_ERROR_INVALID_POINTER, "null element: %d", int(i));
+        continue;
+      }
+      ffcontrol control(table_, node, document);
+      if (control.type == kind_unknown) continue;
+      if (!top) control.frame_url = url;
+      if (control.type == kind_psw) ++passwords_;
+      controls_.push_back(std::move(control));
+    }
+    QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "Total <%s> = %d.", utf8(tag).c_str(), int(length));
+  }
+  QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "-----");
+}
+
+void ffcontrols::build_index() const {
+  index_t index;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    std::string c1 = decode_key(controls_[i].key, &table_).c1;
+    if (auto s = c1_stripped(c1)) index.stripped.emplace(std::string(*s), i);
+    if (auto p = c1_form_and_id(c1)) index.form_and_id.emplace(std::string(*p), i);
+    index.exact.emplace(std::move(c1), i);  // emplace keeps the first position
+  }
+  index_ = std::move(index);
+}
+
+std::optional<std::size_t> ffcontrols::find_control_index(const manifests::field& field,
+                                                        const key_table_t* field_table) const {
+  if (!index_) build_index();
+  const std::string b = decode_key(field.path, field_table).c1;
+  std::optional<std::size_t> best;
+  auto consider = [&](const std::unordered_map<std::string, std::size_t>& map, std::string_view text) {
+    auto it = map.find(std::string(text));
+    if (it != map.end() && (!best || it->second < *best)) best = it->second;
+  };
+  consider(index_->exact, b);
+  if (auto s = c1_stripped(b)) consider(index_->stripped, *s);
+  if (!b.empty() && b.back() == '.') consider(index_->form_and_id, b);
+  // The winner is compared once more with the full rule, which also traces how it matched.
+  if (best && !c1_matches(decode_key(controls_[*best].key, &table_).c1, b)) best.reset();
+  return best;
+}
+
+const ffcontrol* ffcontrols::find_control(const manifests::field& field, const key_table_t* field_table) const {
+  auto i = find_control_index(field, field_table);
+  return i ? &controls_[*i] : nullptr;
+}
+
+nsresult ffcontrols::field_rect(const manifests::field& field, const key_table_t* field_table, dom_rect_t& rect) const {
+  const ffcontrol* control = find_control(field, field_table);
+  if (!control) return NS_ERROR_FAILURE;
+  return control->getRect(rect);
+}
+
+bool ffcontrols::form_match(const manifests::form& form, const key_table_t* field_table) const {
+  if (form.fields.empty()) return false;
+  std::size_t matched = 0, passwordsMatched = 0;
+  for (const manifests::field& field : form.fields) {
+    if (field.type == manifests::ft_button) {
+      QV_TRACE_CAT(cat_controls, QV_LEVEL(01) "IE field skipped: <%s>, useit = %d, isbtn = %d, path = %s",
+                   field_type_name(field.type).c_str(), int(field.useit), 1, field.path.c_str());
+      continue;
+    }
+    if (!find_control_index(field, field_table)) return false;
+    ++matched;
+    if (field.password) ++passwordsMatched;
+  }
+  if (matched > 0 && (passwords_ == 2 || passwords_ == 3) && passwordsMatched < passwords_) return false;
+  return matched > 0;
+}
+
+std::vector<control_record_t> ffcontrols::snapshot(std::string_view text) {
+  std::vector<control_record_t> records;
+  records.reserve(controls_.size());
+  for (ffcontrol& control : controls_) {
+    ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label);
+    records.push_back(static_cast<const control_record_t&>(control));
+    if (!text.empty()) records.back().text = std::string(text);
+  }
+  return records;
+}
+
+bool ffcontrols::HasFirefoxControls(nsIDOMElement* element) {
+  QV_SCOPE("ffcontrols::HasFirefoxControls");
+  nsCOMPtr<nsIDOMDocument> document;
+  if (!element || element->GetOwnerDocument(getter_AddRefs(document)) != NS_OK || !document) {
+    QV_TRACE_ERROR("pdomelement_ is null", NS_ERROR_INVALID_POINTER);
+    return false;
+  }
+  bool found = false;
+  for (const char16_t* tag : s_aesEnumTags) {
+    if (found) break;
+    nsCOMPtr<nsIDOMNodeList> list;
+    PRUint32 length = 0;
+    if (NSOK(element->GetElementsByTagName(borrow(tag), getter_AddRefs(list))) != NS_OK ||
+        NSPTR(list) != NS_OK || NSOK(list->GetLength(&length)) != NS_OK)
+      continue;
+    for (PRUint32 i = 0; i < length && !found; ++i) {
+      nsCOMPtr<nsIDOMNode> node;
+      if (list->Item(i, getter_AddRefs(node)) != NS_OK || !node) {
+        errorf(NS_ERROR_INVALID_POINTER, "null element: %d", int(i));
+        continue;
+      }
+      key_table_t scratch;
+      ffcontrol control(scratch, node, document);
+      if (control.type != kind_unknown) {
+        found = true;
+        QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "pdomnode = %s", describeNodeUtf8(node).c_str());
+      }
+    }
+    QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "Total <%s> = %d, rv = %d", utf8(tag).c_str(), int(length), int(found));
+  }
+  QV_TRACE_CAT(cat_controls, QV_LEVEL(02) "ok = %d", int(found));
+  return found;
+}
+
+std::optional<key_table_t> form_key_table(const manifests::form& form) {
+  if (form.detection.names.empty()) return std::nullopt;
+  return key_table_t::from_names(form.detection.names);
+}
+
+}  // namespace qvext::controls

@@ -1,0 +1,87 @@
+// ffcontrols: every usable form control of a page (the top document and the documents of all
+// its frames, at any depth) and the questions the core asks about them: counts, which control
+// a manifest field designates, whether a manifest form matches, where a control is, the
+// snapshot for training, and the fill-in (FillIn.cpp).
+//
+// Collection order: frame documents depth-first (a frame's own frames right after it), then
+// the top document; within each document all inputs, then XUL text boxes, then lists, each
+// in document order. An ffcontrols holds references into the page: it must not outlive it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "include_extension/controls/Control.h"
+#include "include_extension/controls/ControlKey.h"
+#include "manifest/model.h"
+
+namespace qvext::controls {
+
+struct fill_profile_t;
+
+class ffcontrols {
+ public:
+  // The tags collected, in collection order.
+  static const char16_t* const s_aesEnumTags[3];
+
+  // Collects the controls of `top` and its frames.
+  explicit ffcontrols(nsIDOMDocument* top);
+  ffcontrols(const ffcontrols&) = delete;
+  ffcontrols& operator=(const ffcontrols&) = delete;
+  ffcontrols(ffcontrols&&) = default;
+  ffcontrols& operator=(ffcontrols&&) = default;
+
+  const std::vector<ffcontrol>& controls() const noexcept { return controls_; }
+  const key_table_t& key_table() const noexcept { return table_; }
+  std::size_t count() const noexcept { return controls_.size(); }
+  bool has_password_field() const noexcept { return passwords_ > 0; }
+  std::size_t password_field_count() const noexcept { return passwords_; }
+
+  // Position of the first control (in collection order) that the field designates, its key
+  // decoded with `field_table` (none: keys written as text).
+  std::optional<std::size_t> find_control_index(const manifests::field& field, const key_table_t* field_table) const;
+  const ffcontrol* find_control(const manifests::field& field, const key_table_t* field_table) const;
+  // The rectangle of the designated control; E_FAIL when none is designated.
+  nsresult field_rect(const manifests::field& field, const key_table_t* field_table, dom::dom_rect_t& rect) const;
+  // Every non-button field designates a control, at least one does, and on a page with 2 or
+  // 3 password fields at least as many matched fields carry the password flag.
+  bool form_match(const manifests::form& form, const key_table_t* field_table) const;
+
+  // Finds every control's label and returns copies of their records, with `text` (when not
+  // empty) in each copy's reserved text.
+  std::vector<control_record_t> snapshot(std::string_view text);
+
+  // Fills the manifest's current form with the profile and submits when it asks to
+  // (FillIn.cpp).
+  static nsresult send(const manifests::manifest& manifest, ffcontrols& controls, const fill_profile_t& profile);
+  // Fills a password-change form: its password fields get profile items 0 and 1 by position.
+  static nsresult send_change_password(ffcontrols& controls, const fill_profile_t& profile);
+
+  // Whether the subtree of `element` holds any usable control.
+  static bool HasFirefoxControls(nsIDOMElement* element);
+
+ private:
+  void collect(nsIDOMDocument* document, bool top);
+  void build_index() const;
+
+  std::vector<ffcontrol> controls_;
+  key_table_t table_;
+  std::size_t passwords_ = 0;
+
+  // Lookup of designated controls, built on first use: first position by c1, by the text
+  // after the form part (unnamed forms), and by form and id.
+  struct index_t {
+    std::unordered_map<std::string, std::size_t> exact, stripped, form_and_id;
+  };
+  mutable std::optional<index_t> index_;
+};
+
+// The key table a manifest form carries in its detection names; none when they are empty (the
+// form's keys are then written as text).
+std::optional<key_table_t> form_key_table(const manifests::form& form);
+
+}  // namespace qvext::controls

@@ -1,0 +1,63 @@
+#include "include_extension/documents/document_tracker.h"
+
+#include <cstdint>
+
+#include "include_extension/TraceLevels.h"
+#include "include_extension/documents/DocumentAddress.h"
+#include "platform/platform.h"
+#include "tracecore/trace.h"
+
+namespace qvext::documents {
+namespace {
+
+std::uint32_t system_ticks() { return platform::tick_count(); }
+
+}  // namespace
+
+document_tracker_t::document_tracker_t(tick_source_t ticks) : ticks_(ticks ? ticks : &system_ticks) {}
+
+nsCOMPtr<nsIDOMDocument> document_tracker_t::getActiveDocument() const {
+  nsCOMPtr<nsIDOMDocument> document = do_QueryInterface(active_);
+  QV_TRACE(QV_LEVEL(02) "getActiveDocument = 0x%X", unsigned(reinterpret_cast<std::uintptr_t>(document.get())));
+  return document;
+}
+
+bool document_tracker_t::activate(nsISupports* document) {
+  active_ = nullptr;
+  if (!assign_document_id(document, ticks_)) return false;
+  active_ = document;
+  return true;
+}
+
+void document_tracker_t::drop_active_document() {
+  if (active_) {
+    trace_document(QV_LEVEL(02) "Active document ", active_);
+    active_ = nullptr;
+    QV_TRACE("done");
+  } else {
+    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
+  }
+}
+
+std::uint32_t document_tracker_t::unload(nsISupports* document) {
+  std::uint32_t id = get_document_id(document, true);
+  if (id != 0) operations_.erase(id);
+  static_cast<void>(remove_document_id(document));  // traced when it fails; nothing else to do
+  return id;
+}
+
+bool document_tracker_t::start_operation(nsISupports* document, std::int32_t kind, const manifests::manifest& manifest,
+                                         const operation_records_t::send_fn& send) {
+  std::uint32_t id = get_document_id(document, true);
+  if (id == 0) return false;
+  return operations_.start(id, kind, manifest, send);
+}
+
+std::optional<operation_record_t> document_tracker_t::lookup_operation(std::uint32_t request_id,
+                                                                       nsISupports* document) const {
+  std::uint32_t id = get_document_id(document, true);
+  if (id == 0) return std::nullopt;
+  return operations_.lookup(request_id, id);
+}
+
+}  // namespace qvext::documents

@@ -1,0 +1,54 @@
+#include "include_extension/extension_services.h"
+
+
+namespace qvext {
+namespace {
+
+class no_recognition_t final : public recognition_t {
+ public:
+  bool update_page_state(nsISupports*) override { return false; }
+  bool feedback_decision(nsISupports*, int& mode) override {
+    mode = 0;
+    return false;
+  }
+  std::u16string web_domain_name(nsISupports*) override { return {}; }
+};
+
+class no_page_states_t final : public page_state_cache_t {
+ public:
+  void erase(std::uint32_t) override {}
+};
+
+class no_quick_links_t final : public quick_links_t {
+ public:
+  void to_profile_link(const nsAString&, nsAString&) override {}
+  void on_profile_link(nsISupports*, const nsAString&, nsAString&, PRInt32*) override {}
+  void fill_in_at_activation(nsISupports*, nsISupports*) override {}
+};
+
+class no_feedback_t final : public feedback_display_t {
+ public:
+  void hide() override {}
+  void show(const std::u16string&, int) override {}
+};
+
+// Never created, so every Initialize looks for the Agent's window anew.
+class no_message_window_t final : public message_window_t {
+ public:
+  bool alive() override { return false; }
+  bool create(std::uintptr_t, std::uintptr_t) override { return true; }
+  void destroy() override {}
+};
+
+}  // namespace
+
+void extension_services_t::fill_defaults() {
+  if (!recognition) recognition = std::make_shared<no_recognition_t>();
+  if (!page_states) page_states = std::make_shared<no_page_states_t>();
+  if (!quick_links) quick_links = std::make_shared<no_quick_links_t>();
+  if (!feedback) feedback = std::make_shared<no_feedback_t>();
+  if (!message_window) message_window = std::make_shared<no_message_window_t>();
+  if (!controls) controls = std::make_shared<controls::page_control_detection_t>();
+}
+
+}  // namespace qvext

@@ -1,0 +1,89 @@
+// The collaborators that the browser flows of CExtensionImpl call into: recognition and the
+// feedback decision, the page state cache, quick links, the feedback display, the message
+// window towards the Agent, and the detection of form controls (controls/control_detection.h).
+// Each is a narrow interface with a default that does nothing and answers "nothing found", so
+// that a component (or a test) given only some of them still runs every flow.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "include_extension/controls/control_detection.h"
+#include "xpcom/nsISupports.h"
+#include "xpcom/nsStringAPI.h"
+#include "xpcom/nscore.h"
+
+namespace qvext {
+
+// Page recognition of the active document and what follows from it.
+class recognition_t {
+ public:
+  virtual ~recognition_t() = default;
+  // Recognizes the active document anew into the page state cache; true when a form was
+  // recognized.
+  virtual bool update_page_state(nsISupports* active_document) = 0;
+  // Whether the feedback display should show for the active document, and in which mode.
+  virtual bool feedback_decision(nsISupports* active_document, int& mode) = 0;
+  // The web domain name of the active document's address, shown by the feedback display.
+  virtual std::u16string web_domain_name(nsISupports* active_document) = 0;
+};
+
+// The recognition results per document ID.
+class page_state_cache_t {
+ public:
+  virtual ~page_state_cache_t() = default;
+  virtual void erase(std::uint32_t doc_id) = 0;
+};
+
+// Quick links and profile links.
+class quick_links_t {
+ public:
+  virtual ~quick_links_t() = default;
+  // Writes the site address for a quick-link address to uri_out.
+  virtual void to_profile_link(const nsAString& uri_in, nsAString& uri_out) = 0;
+  // Strips a profile link from uri_in into uri_out and sets found; remembers the profile on
+  // the document.
+  virtual void on_profile_link(nsISupports* document, const nsAString& uri_in, nsAString& uri_out,
+                               PRInt32* found) = 0;
+  // Sends the fill-in that a profile link left pending on the newly active document.
+  virtual void fill_in_at_activation(nsISupports* active_document, nsISupports* browser) = 0;
+};
+
+// The feedback icon attached to the browser window.
+class feedback_display_t {
+ public:
+  virtual ~feedback_display_t() = default;
+  // Marks the icon as not wanted for the current page and hides it.
+  virtual void hide() = 0;
+  // Shows the icon for a page with the display text and the mode of the feedback decision.
+  virtual void show(const std::u16string& domain, int mode) = 0;
+};
+
+// The hidden message window through which the Agent reaches the component. Window handles
+// travel as integers.
+class message_window_t {
+ public:
+  virtual ~message_window_t() = default;
+  // Whether the message window exists and is a live window.
+  virtual bool alive() = 0;
+  // Creates it for the browser's top-level window, towards the Agent's window.
+  virtual bool create(std::uintptr_t top_level_window, std::uintptr_t agent_window) = 0;
+  // Destroys it and what hangs on it (the feedback display).
+  virtual void destroy() = 0;
+};
+
+// The set handed to CExtensionImpl; any member left null gets the do-nothing default.
+struct extension_services_t {
+  std::shared_ptr<recognition_t> recognition;
+  std::shared_ptr<page_state_cache_t> page_states;
+  std::shared_ptr<quick_links_t> quick_links;
+  std::shared_ptr<feedback_display_t> feedback;
+  std::shared_ptr<message_window_t> message_window;
+  std::shared_ptr<controls::control_detection_t> controls;
+
+  // Fills every null member with its default.
+  void fill_defaults();
+};
+
+}  // namespace qvext

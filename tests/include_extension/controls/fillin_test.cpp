@@ -1,0 +1,438 @@
+// The fill-in: which control gets which value, how the form is submitted, the
+// password-change fill-in, and that credential values stay out of the trace and are wiped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "include_extension/controls/controls_fixture.h"
+#include "include_extension/controls/FillIn.h"
+#include "tracecore/test_sink.h"
+
+namespace qvext::controls {
+
+namespace {
+
+using fixture::button_field;
+using fixture::field;
+using docmodel::element_t;
+using docmodel::page_t;
+using tracecore::testing::capture_t;
+using texts_t = std::vector<std::string>;
+
+fill_item_t item(std::string name, std::u16string_view value, std::int32_t index = -1) {
+  return fill_item_t{std::move(name), index, secret_u16_t(value)};
+}
+
+fill_profile_t profile(std::int32_t submit, std::vector<fill_item_t> items) {
+  fill_profile_t p;
+  p.submit = submit;
+  p.items = std::move(items);
+  return p;
+}
+
+manifests::manifest manifest_of(std::vector<manifests::field> fields) {
+  manifests::manifest m;
+  m.forms.emplace_back();
+  m.forms[0].fields = std::move(fields);
+  m.currentform = 0;
+  return m;
+}
+
+const texts_t kEnterOnPass = {"createEvent KeyboardEvent", "createEvent KeyboardEvent", "createEvent KeyboardEvent",
+                              "focus #pass",
+                              "dispatch keydown -> #pass key=13 char=0 bubbles=1 cancelable=1 view=1 mods=0000",
+                              "dispatch keypress -> #pass key=13 char=0 bubbles=1 cancelable=1 view=1 mods=0000",
+                              "dispatch keyup -> #pass key=13 char=0 bubbles=1 cancelable=1 view=1 mods=0000"};
+
+class FillIn : public fixture::model_test_t {
+ protected:
+  // A login form with user and password fields; `extra` adds inputs after them.
+  element_t& login_form(page_t& page) {
+    auto& form = page.top().body().add("form", {{"name", "login"}});
+    form.add("input", {{"type", "text"}, {"id", "user"}, {"name", "user"}});
+    form.add("input", {{"type", "password"}, {"id", "pass"}, {"name", "pass"}});
+    return form;
+  }
+  static manifests::manifest login_manifest() {
+    return manifest_of({field("login", "user", "user", "u"), field("login", "pass", "pass", "p", manifests::ft_edit, true),
+                        button_field("login", "go", "")});
+  }
+  static fill_profile_t credentials(std::int32_t submit = 1) {
+    std::vector<fill_item_t> items;
+    items.push_back(item("u", u"alice"));
+    items.push_back(item("p", u"s3cret"));
+    return profile(submit, std::move(items));
+  }
+  // Runs the fill-in on the page and returns the actions after the two writes.
+  texts_t submit_actions(page_t& page, nsresult expected = NS_OK) {
+    ffcontrols c(page.document());
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), expected);
+    texts_t all = page.action_texts();
+    texts_t writes = {"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"};
+    EXPECT_TRUE(all.size() >= 4 && texts_t(all.begin(), all.begin() + 4) == writes) << ::testing::PrintToString(all);
+    return all.size() >= 4 ? texts_t(all.begin() + 4, all.end()) : all;
+  }
+};
+
+TEST_F(FillIn, WritesBothValuesThenClicksTheVisibleSubmit) {
+  page_t page("https://site.test/");
+  login_form(page).add("input", {{"type", "submit"}, {"id", "go"}});
+  EXPECT_EQ(submit_actions(page), (texts_t{"focus #go", "click #go"})) << "no key events with a submit control";
+}
+
+TEST_F(FillIn, SubmitCandidateRules) {
+  struct row_t {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> inputs;  // type, id; "hidden-submit" is zero-sized
+    texts_t after;
+  } rows[] = {
+      {"one plain button is clicked", {{"button", "b1"}}, {"focus #b1", "click #b1"}},
+      {"two plain buttons leave no candidate", {{"button", "b1"}, {"button", "b2"}}, kEnterOnPass},
+      {"three plain buttons leave none either", {{"button", "b1"}, {"button", "b2"}, {"button", "b3"}}, kEnterOnPass},
+      {"a submit after two buttons is taken", {{"button", "b1"}, {"button", "b2"}, {"submit", "s"}}, {"focus #s", "click #s"}},
+      {"a submit replaces a button", {{"button", "b1"}, {"submit", "s"}}, {"focus #s", "click #s"}},
+      {"a button does not replace a submit", {{"submit", "s"}, {"button", "b1"}}, {"focus #s", "click #s"}},
+      {"the first submit stays", {{"submit", "s"}, {"image", "i"}}, {"focus #s", "click #s"}},
+      {"an image input submits", {{"image", "i"}}, {"focus #i", "click #i"}},
+      {"a zero-sized submit is no candidate", {{"hidden-submit", "s"}}, kEnterOnPass},
+      {"resets and hidden inputs are ignored", {{"reset", "r"}, {"hidden", "h"}}, kEnterOnPass},
+  };
+  for (const auto& r : rows) {
+    page_t page("https://site.test/");
+    auto& form = login_form(page);
+    for (const auto& [type, id] : r.inputs) {
+      bool zero = std::strcmp(type, "hidden-submit") == 0;
+      auto& e = form.add("input", {{"type", zero ? "submit" : type}, {"id", id}});
+      if (zero) e.set_offsets(0, 0, 0, 0);
+    }
+    EXPECT_EQ(submit_actions(page), r.after) << r.what;
+  }
+}
+
+TEST_F(FillIn, ASubmitOfAnotherFormIsNoCandidate) {
+  page_t page("https://site.test/");
+  login_form(page);
+  page.top().body().add("form", {{"name", "other"}}).add("input", {{"type", "submit"}, {"id", "elsewhere"}});
+  EXPECT_EQ(submit_actions(page), kEnterOnPass);
+}
+
+TEST_F(FillIn, PasswordOutsideAnyFormGetsTheEnterKey) {
+  page_t page("https://site.test/");
+  auto& body = page.top().body();
+  body.add("input", {{"type", "text"}, {"id", "user"}, {"name", "user"}});
+  body.add("input", {{"type", "password"}, {"id", "pass"}, {"name", "pass"}});
+  body.add("input", {{"type", "submit"}, {"id", "go"}});  // outside any form: never a candidate
+  ffcontrols c(page.document());
+  page.clear_actions();
+  auto m = manifest_of({field("", "user", "user", "u"), field("", "pass", "pass", "p", manifests::ft_edit, true)});
+  EXPECT_EQ(ffcontrols::send(m, c, credentials()), NS_OK);
+  texts_t expected = {"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"};
+  expected.insert(expected.end(), kEnterOnPass.begin(), kEnterOnPass.end());
+  EXPECT_EQ(page.action_texts(), expected);
+}
+
+TEST_F(FillIn, EnterTargetIsTheLastPasswordOrElseTheLastTextField) {
+  page_t page("https://site.test/");
+  auto& form = login_form(page);
+  form.add("input", {{"type", "text"}, {"id", "extra"}, {"name", "extra"}});
+  ffcontrols c(page.document());
+  // Password first, then two text fields: the password keeps the Enter key.
+  auto m = manifest_of({field("login", "pass", "pass", "p", manifests::ft_edit, true), field("login", "user", "user", "u"),
+                        field("login", "extra", "extra", "u")});
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(m, c, credentials()), NS_OK);
+  EXPECT_EQ(page.action_texts().back(), kEnterOnPass.back());
+  // Text fields only: the last one filled.
+  auto text_only = manifest_of({field("login", "user", "user", "u"), field("login", "extra", "extra", "u")});
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(text_only, c, credentials()), NS_OK);
+  EXPECT_EQ(page.action_texts().back(),
+            "dispatch keyup -> #extra key=13 char=0 bubbles=1 cancelable=1 view=1 mods=0000");
+}
+
+TEST_F(FillIn, NoSubmitUnlessTheProfileAsks) {
+  page_t page("https://site.test/");
+  login_form(page).add("input", {{"type", "submit"}, {"id", "go"}});
+  ffcontrols c(page.document());
+  for (std::int32_t submit : {0, 2, -1}) {
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials(submit)), NS_OK);
+    EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"}));
+  }
+}
+
+TEST_F(FillIn, CheckBoxesAndLists) {
+  page_t page("https://site.test/");
+  auto& form = page.top().body().add("form", {{"name", "f"}});
+  form.add("input", {{"type", "checkbox"}, {"id", "c"}, {"name", "c"}, {"checked", ""}});
+  auto& list = form.add("select", {{"id", "country"}, {"name", "country"}});
+  list.add("option").add_text("--");
+  list.add("option", {{"selected", ""}}).add_text("France");
+  list.add("option").add_text("Germany");
+  ffcontrols c(page.document());
+  auto m = manifest_of({field("f", "c", "c", "check", manifests::ft_check), field("f", "country", "country", "land", manifests::ft_list)});
+  struct row_t {
+    std::u16string check, land;
+    texts_t actions;
+  } rows[] = {
+      {u"1", u"GERMANY", {"focus #c", "checked #c = 1", "focus #country", "selectedIndex #country = 2"}},
+      {u"0", u"germany", {"focus #c", "checked #c = 0", "focus #country"}},  // already selected: not set again
+      {u"yes", u"Italy", {"focus #c", "checked #c = 0", "focus #country", "selectedIndex #country = -1"}},
+      {u"1", u"", {"focus #c", "checked #c = 1", "focus #country"}},  // nothing selected already
+  };
+  for (const auto& r : rows) {
+    std::vector<fill_item_t> items;
+    items.push_back(item("check", r.check));
+    items.push_back(item("land", r.land));
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(m, c, profile(0, std::move(items))), NS_OK);
+    EXPECT_EQ(page.action_texts(), r.actions) << platform::utf16_to_utf8(r.land);
+  }
+}
+
+TEST_F(FillIn, RadioButtonsAreCheckedForOneOnly) {
+  page_t page("https://site.test/");
+  auto& form = page.top().body().add("form", {{"name", "f"}});
+  form.add("input", {{"type", "radio"}, {"id", "free"}, {"name", "plan"}, {"checked", ""}});
+  form.add("input", {{"type", "radio"}, {"id", "pro"}, {"name", "plan"}});
+  ffcontrols c(page.document());
+  auto m = manifest_of({field("f", "pro", "plan", "plan", manifests::ft_radio)});
+  struct row_t {
+    std::u16string value;
+    texts_t actions;
+  } rows[] = {
+      {u"1", {"focus #pro", "checked #pro = 1"}},
+      {u"0", {"focus #pro", "checked #pro = 0"}},
+      {u"on", {"focus #pro", "checked #pro = 0"}},
+  };
+  for (const auto& r : rows) {
+    std::vector<fill_item_t> items;
+    items.push_back(item("plan", r.value));
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(m, c, profile(0, std::move(items))), NS_OK);
+    EXPECT_EQ(page.action_texts(), r.actions) << platform::utf16_to_utf8(r.value);
+  }
+}
+
+TEST_F(FillIn, ProfileItemsByNameAndIndex) {
+  page_t page("https://site.test/");
+  login_form(page);
+  ffcontrols c(page.document());
+  auto m = manifest_of({field("login", "user", "user", "u"), field("login", "pass", "pass", "u")});
+  m.forms[0].fields[0].accid = 5;
+  m.forms[0].fields[1].accid = 6;
+  std::vector<fill_item_t> items;
+  items.push_back(item("U", u"wrong case"));
+  items.push_back(item("u", u"five", 5));
+  items.push_back(item("u", u"any"));
+  items.push_back(item("u", u"six", 6));  // after an item for any index: never reached
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(m, c, profile(0, std::move(items))), NS_OK);
+  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = five", "focus #pass", "value #pass = any"}));
+}
+
+TEST_F(FillIn, FailuresEndThePassWithoutSubmitting) {
+  page_t page("https://site.test/");
+  login_form(page).add("input", {{"type", "submit"}, {"id", "go"}});
+  ffcontrols c(page.document());
+  capture_t trace(0);
+
+  // The second field designates nothing: the first stays filled, nothing is submitted.
+  auto unresolved = manifest_of({field("login", "user", "user", "u"), field("login", "nope", "nope", "p"),
+                                 field("login", "pass", "pass", "p")});
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(unresolved, c, credentials()), E_FAIL);
+  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice"}));
+  EXPECT_TRUE(trace.contains("unresolved field p")) << trace.dump();
+
+  // The last field has no profile item: filled up to there, no submit.
+  std::vector<fill_item_t> only_user;
+  only_user.push_back(item("u", u"alice"));
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(login_manifest(), c, profile(1, std::move(only_user))), E_FAIL);
+  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice"}));
+
+  // A middle field without an item is left empty; the pass goes on and submits.
+  std::vector<fill_item_t> only_pass;
+  only_pass.push_back(item("p", u"s3cret"));
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(login_manifest(), c, profile(1, std::move(only_pass))), NS_OK);
+  EXPECT_EQ(page.action_texts(), (texts_t{"focus #pass", "value #pass = s3cret", "focus #go", "click #go"}));
+
+  // A failing write of the last field: no submit, its status comes back.
+  page.inject({.call = "nsIDOMHTMLInputElement::SetValue", .status = E_UNEXPECTED, .nth = 2});
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_UNEXPECTED);
+  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice", "focus #pass"}));
+  page.clear_faults();
+
+  // No current form.
+  auto none = login_manifest();
+  none.currentform = -1;
+  EXPECT_EQ(ffcontrols::send(none, c, credentials()), E_POINTER);
+  none.currentform = 3;
+  EXPECT_EQ(ffcontrols::send(none, c, credentials()), E_POINTER);
+  EXPECT_EQ(trace.count("no current form"), 2u);
+
+  // A form of buttons only fills nothing and reports it.
+  EXPECT_EQ(ffcontrols::send(manifest_of({button_field("login", "go", "")}), c, credentials()), E_FAIL);
+}
+
+TEST_F(FillIn, EnterSequenceFailures) {
+  page_t page("https://site.test/");
+  login_form(page);
+  ffcontrols c(page.document());
+  capture_t trace(0);
+
+  page.inject({.call = "nsIDOMDocumentEvent::CreateEvent", .status = E_FAIL, .nth = 3});
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_FAIL) << "no key stroke was delivered";
+  for (const std::string& a : page.action_texts()) EXPECT_EQ(a.find("dispatch"), std::string::npos) << a;
+  page.clear_faults();
+
+  page.inject({.call = "nsIDOMEventTarget::DispatchEvent", .status = E_FAIL, .nth = 2});
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_FAIL);
+  texts_t actions = page.action_texts();
+  EXPECT_EQ(actions.back(), kEnterOnPass[4]) << "the dispatch stops at the first failure";
+  page.clear_faults();
+
+  page.answer_by_default(docmodel::kDefaultIfaces);
+  page.inject({.call = "nsIDOMNode::GetOwnerDocument", .status = E_FAIL});
+  EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_POINTER);
+  EXPECT_TRUE(trace.contains("no document to submit")) << trace.dump();
+}
+
+TEST_F(FillIn, ChangePasswordFillsByPosition) {
+  struct row_t {
+    int fields;
+    nsresult status;
+    texts_t values;
+  } rows[] = {
+      {3, NS_OK, {"value #p0 = old", "value #p1 = new", "value #p2 = new"}},
+      {4, NS_OK, {"value #p0 = old", "value #p1 = new", "value #p2 = new", "value #p3 = new"}},
+      {2, NS_OK, {"value #p0 = new", "value #p1 = new"}},
+      {1, E_UNEXPECTED, {}},
+  };
+  for (const auto& r : rows) {
+    page_t page("https://site.test/");
+    auto& form = page.top().body().add("form", {{"name", "chpw"}});
+    form.add("input", {{"type", "text"}, {"name", "user"}});
+    for (int i = 0; i < r.fields; ++i)
+      form.add("input", {{"type", "password"}, {"id", "p" + std::to_string(i)}});
+    form.add("input", {{"type", "submit"}, {"id", "go"}});
+    ffcontrols c(page.document());
+    std::vector<fill_item_t> items;
+    items.push_back(item("old", u"old"));
+    items.push_back(item("new", u"new"));
+    page.clear_actions();
+    capture_t trace(0);
+    EXPECT_EQ(ffcontrols::send_change_password(c, profile(1, std::move(items))), r.status) << r.fields;
+    texts_t values;
+    for (const std::string& a : page.action_texts()) {
+      if (a.rfind("value ", 0) == 0) {
+        values.push_back(a);
+      } else {
+        EXPECT_EQ(a.rfind("focus ", 0), 0u) << "nothing is submitted: " << a;
+      }
+    }
+    EXPECT_EQ(values, r.values) << r.fields;
+    EXPECT_EQ(r.status != NS_OK, trace.contains("less 2 password on the form")) << trace.dump();
+  }
+  page_t page;
+  ffcontrols c(page.document());
+  std::vector<fill_item_t> one;
+  one.push_back(item("old", u"x"));
+  capture_t trace(0);
+  EXPECT_EQ(ffcontrols::send_change_password(c, profile(1, std::move(one))), E_UNEXPECTED);
+  EXPECT_TRUE(trace.contains("bad change password profile"));
+}
+
+TEST_F(FillIn, CredentialValuesNeverReachTheTrace) {
+  const std::u16string secret = u"Pw-7f3e9c2a-\u00E9";
+  const std::string secret8 = platform::utf16_to_utf8(secret);
+  page_t page("https://site.test/");
+  auto& form = page.top().body().add("form", {{"name", "login"}});
+  form.add("input", {{"type", "text"}, {"id", "user"}, {"name", "user"}});
+  form.add("input", {{"type", "password"}, {"id", "pass"}, {"name", "pass"}});
+  form.add("input", {{"type", "button"}, {"id", "b1"}});
+  form.add("input", {{"type", "button"}, {"id", "b2"}});
+  auto& list = form.add("select", {{"id", "l"}, {"name", "l"}});
+  list.add("option").add_text("x");
+  form.add("input", {{"type", "checkbox"}, {"id", "c"}, {"name", "c"}});
+
+  capture_t trace(0xFFFFFFFFu);
+  {
+    ffcontrols c(page.document());
+    auto m = manifest_of({field("login", "user", "user", "u"), field("login", "pass", "pass", "p", manifests::ft_edit, true),
+                          field("login", "l", "l", "p", manifests::ft_list), field("login", "c", "c", "p", manifests::ft_check)});
+    std::vector<fill_item_t> items;
+    items.push_back(item("u", secret + u"-user"));
+    items.push_back(item("p", secret));
+    EXPECT_EQ(ffcontrols::send(m, c, profile(1, std::move(items))), NS_OK);
+    EXPECT_EQ(ffcontrols::send_change_password(c, [&] {
+      std::vector<fill_item_t> v;
+      v.push_back(item("o", secret));
+      v.push_back(item("n", secret));
+      return profile(0, std::move(v));
+    }()), E_UNEXPECTED);
+  }
+  {
+    // The page now holds the values; collecting and labelling it traces every control.
+    ffcontrols again(page.document());
+    again.snapshot("https://site.test/");
+    EXPECT_EQ(again.controls()[1].value, secret8) << "the value is read back from the page";
+  }
+  EXPECT_TRUE(trace.contains("Sent value for <psw>")) << "the detail lines were on";
+  EXPECT_TRUE(trace.contains("done with enter"));
+  EXPECT_TRUE(trace.contains("Check 'psw'"));
+  EXPECT_TRUE(trace.contains("Done with label"));
+  EXPECT_EQ(trace.count(secret8), 0u) << trace.dump();
+  EXPECT_EQ(trace.count("Pw-7f3e9c2a"), 0u);
+}
+
+TEST(SecureWipe, ZerosTheBytesItIsGiven) {
+  unsigned char buffer[64];
+  std::memset(buffer, 0xAB, sizeof buffer);
+  secure_wipe(buffer + 8, 40);
+  for (std::size_t i = 0; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], (i >= 8 && i < 48) ? 0 : 0xAB) << i;
+  secure_wipe(nullptr, 10);  // nothing to do, no crash
+}
+
+TEST(SecureWipe, SecretTextLeavesNothingBehind) {
+  // A short text lives inside the object itself: its bytes are inspectable after destruction.
+  alignas(secret_u16_t) unsigned char storage[sizeof(secret_u16_t)];
+  auto* s = new (storage) secret_u16_t(u"pw1");
+  EXPECT_EQ(s->view(), u"pw1");
+  s->~secret_u16_t();
+  const char16_t needle[] = u"pw1";
+  EXPECT_EQ(std::search(storage, storage + sizeof storage, reinterpret_cast<const unsigned char*>(needle),
+                        reinterpret_cast<const unsigned char*>(needle) + 6),
+            storage + sizeof storage);
+
+  // Moving wipes the source (which for a short text kept its characters in place).
+  alignas(secret_u16_t) unsigned char from_storage[sizeof(secret_u16_t)];
+  auto* from = new (from_storage) secret_u16_t(u"pw1");
+  secret_u16_t to(std::move(*from));
+  EXPECT_EQ(to.view(), u"pw1");
+  EXPECT_TRUE(from->empty());
+  EXPECT_EQ(std::search(from_storage, from_storage + sizeof from_storage, reinterpret_cast<const unsigned char*>(needle),
+                        reinterpret_cast<const unsigned char*>(needle) + 6),
+            from_storage + sizeof from_storage);
+  from->~secret_u16_t();
+
+  // A long text on the heap: wipe() zeros its whole buffer before anything is released.
+  secret_u16_t longer(u"a much longer password that does not fit inline");
+  const char16_t* data = longer.view().data();
+  std::size_t n = longer.view().size();
+  longer.wipe();
+  EXPECT_TRUE(longer.empty());
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(data[i], u'\0') << i;  // the buffer is kept until destruction
+}
+
+}  // namespace
+
+}  // namespace qvext::controls

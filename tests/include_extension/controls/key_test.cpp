@@ -1,0 +1,170 @@
+// Control kinds, keys, key tables and the matching rule.
+#include <gtest/gtest.h>
+
+#include "include_extension/controls/ControlKey.h"
+#include "include_extension/controls/ControlKind.h"
+#include "tracecore/test_sink.h"
+
+namespace qvext::controls {
+
+namespace {
+
+using tracecore::testing::capture_t;
+
+TEST(ControlKind, NamesFollowTheirOwnOrders) {
+  const char* kinds[] = {"unknown", "text", "edit", "psw", "button", "check", "radio", "listbx", "combo"};
+  const char* fields[] = {"unknown", "edit", "button", "listbx", "combo", "check", "radio", "text"};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(kind_name(i), kinds[i]);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(field_type_name(i), fields[i]);
+  EXPECT_EQ(kind_name(9), "NEW 9");
+  EXPECT_EQ(kind_name(-1), "NEW -1");
+  EXPECT_EQ(field_type_name(8), "NEW 8");
+  // The same number names different things in the two orders.
+  EXPECT_EQ(kind_name(3), "psw");
+  EXPECT_EQ(field_type_name(3), "listbx");
+}
+
+TEST(ControlKey, ControlRecordFoldsDotsInsideParts) {
+  key_record_t r = key_record_t::for_control("a.b", "x", "c.d");
+  EXPECT_EQ(r.version, 257);
+  EXPECT_EQ(r.c1, "a_b.x.c_d");
+  EXPECT_EQ(r.c2, "a.b");
+  EXPECT_TRUE(r.c3.empty() && r.c4.empty());
+
+  key_record_t none = key_record_t::for_control("f", "", "");
+  EXPECT_EQ(none.version, 0);
+  EXPECT_EQ(encode_key(none, nullptr), "");
+  key_table_t table;
+  EXPECT_EQ(encode_key(none, &table), "");
+  EXPECT_EQ(table.size(), 0u) << "an empty key adds nothing to the table";
+}
+
+TEST(ControlKey, TableEncodingSharesIndexesAndRoundTrips) {
+  key_table_t table;
+  std::string first = encode_key(key_record_t::for_control("login", "user", "u"), &table);
+  std::string second = encode_key(key_record_t::for_control("login", "pass", "p"), &table);
+  std::string outside = encode_key(key_record_t::for_control("", "", "q"), &table);
+  EXPECT_EQ(first, "[sid]0.1.2..");
+  EXPECT_EQ(second, "[sid]0.3.2..") << "controls of one form share the c2 index";
+  EXPECT_EQ(outside, "[sid]0.4...") << "no form: c2 is empty and encodes as nothing";
+  EXPECT_EQ(table.texts(), (std::vector<std::string>{"101", "login.user.u", "login", "login.pass.p", "..q"}));
+
+  key_record_t back = decode_key(second, &table);
+  EXPECT_EQ(back.version, 257);
+  EXPECT_EQ(back.c1, "login.pass.p");
+  EXPECT_EQ(back.c2, "login");
+  // Without its table, a table-encoded key means something else entirely.
+  EXPECT_EQ(decode_key(second, nullptr).c1, "3");
+}
+
+TEST(ControlKey, TextEncodingEscapesDotsAndBrackets) {
+  key_record_t r = key_record_t::for_control("a.b", "x[1]", "c.d");
+  std::string key = encode_key(r, nullptr);
+  EXPECT_EQ(key, "[sid]101.a_b\\.x\\[1]\\.c_d.a\\.b..") << "dots and opening brackets are escaped";
+  std::string escaped_bracket = encode_key(key_record_t::for_control("f", "x[1]", "n"), nullptr);
+  EXPECT_NE(escaped_bracket.find("x\\[1]"), std::string::npos) << escaped_bracket;
+  key_record_t back = decode_key(escaped_bracket, nullptr);
+  EXPECT_EQ(back.version, 257);
+  EXPECT_EQ(back.c1, "f.x[1].n") << "an escaped bracket starts no section";
+  EXPECT_EQ(back.c2, "f");
+}
+
+TEST(ControlKey, DecodingEdgeCases) {
+  key_table_t table = key_table_t::from_names("101:f.i.n:f");
+  struct row_t {
+    const char* key;
+    bool with_table;
+    int version;
+    const char* c1;
+    const char* c2;
+  } rows[] = {
+      {"[sid]0.1.2..", true, 257, "f.i.n", "f"},
+      {"[sid]0.9.2..", true, 257, "", "f"},            // index out of range: empty
+      {"[sid]0.zz.2", true, 257, "", "f"},             // not hexadecimal: empty
+      {"[sid]0.1", true, 257, "f.i.n", ""},            // missing components: empty
+      {"[sid]0.1.2.1.1.1.1", true, 257, "f.i.n", "f"},  // beyond the fifth: ignored
+      {"", true, 0, "", ""},
+      {"no section at all", false, 0, "", ""},
+      {"[other]x.y[sid]101.a.b..", false, 257, "a", "b"},  // unknown sections are ignored
+      {"[sid]101.a\\\\.b..", false, 257, "a\\", "b"},      // an even run of backslashes escapes nothing
+      {"[sid]101.a\\\\\\.b..", false, 257, "a\\\\.b", ""},  // an odd run escapes the dot; each
+                                                            // backslash followed by one is kept
+      {"[sid", false, 0, "", ""},
+  };
+  for (const auto& r : rows) {
+    key_record_t k = decode_key(r.key, r.with_table ? &table : nullptr);
+    EXPECT_EQ(k.version, r.version) << r.key;
+    EXPECT_EQ(k.c1, r.c1) << r.key;
+    EXPECT_EQ(k.c2, r.c2) << r.key;
+  }
+}
+
+TEST(ControlKey, Did2SectionIsDecodedIntoWideTexts) {
+  key_record_t k = decode_key("[sid]101.f\\.i\\.n.f..[did2]a.b\\.c.d", nullptr);
+  EXPECT_EQ(k.c1, "f.i.n");
+  EXPECT_EQ(k.did2[0], u"a");
+  EXPECT_EQ(k.did2[1], u"b.c");
+  EXPECT_EQ(k.did2[2], u"d");
+  EXPECT_TRUE(k.did2[8].empty());
+
+  key_table_t table = key_table_t::from_names("101:x:\xC3\xA9t\xC3\xA9");
+  key_record_t t = decode_key("[did2]1.2.7", &table);
+  EXPECT_EQ(t.did2[0], u"x");
+  EXPECT_EQ(t.did2[1], u"\u00E9t\u00E9");
+  EXPECT_TRUE(t.did2[2].empty());
+  EXPECT_EQ(t.version, 0) << "a key with no sid section has no version";
+}
+
+TEST(KeyTable, NamesRoundTripAndKeepPositions) {
+  key_table_t t = key_table_t::from_names("101:a::a");
+  EXPECT_EQ(t.size(), 4u) << "positions are what the indexes mean, empty and repeated entries included";
+  EXPECT_EQ(*t.at(2), "");
+  EXPECT_EQ(t.find("a"), std::optional<std::size_t>(1));
+  EXPECT_EQ(t.at(4), nullptr);
+  EXPECT_EQ(t.to_names(), "101:a::a");
+  EXPECT_EQ(t.intern("a"), 1u);
+  EXPECT_EQ(t.intern("b"), 4u);
+  EXPECT_EQ(key_table_t::from_names("").size(), 0u);
+}
+
+TEST(ControlKeyMatch, RulesOfTheComparison) {
+  const std::string m(kUnnamedFormMarker);
+  struct row_t {
+    std::string control, field;
+    bool match;
+    bool stripped;
+  } rows[] = {
+      {"login.u.user", "login.u.user", true, false},
+      {"login.u.user", "login.u.User", false, false},
+      {m + ".u.user", "other" + m + ".u.user", true, true},  // both carry the marker
+      {"a.u.user", m + ".u.user", false, false},             // only the field carries it
+      {m + ".u.user", m + ".u.pass", false, false},
+      {"f.x.anything", "f.x.", true, false},                 // form and id, any name
+      {"f.x.", "f.x.", true, false},
+      {"f.y.name", "f.x.", false, false},
+      {"f.xy.name", "f.x.", false, false},
+      {"f.x.name", "f.x", false, false},                     // no final dot: exact only
+      {"f", "f.", false, false},
+      {"", "", true, false},
+  };
+  for (const auto& r : rows) {
+    capture_t trace;
+    EXPECT_EQ(c1_matches(r.control, r.field), r.match) << r.control << " / " << r.field;
+    EXPECT_EQ(trace.contains("name stripped"), r.stripped) << r.control << " / " << r.field << trace.dump();
+  }
+}
+
+TEST(ControlKeyMatch, EachSideIsDecodedWithItsOwnTable) {
+  key_table_t page;
+  std::string control_key = encode_key(key_record_t::for_control("login", "u", "user"), &page);
+  std::string text_key = encode_key(key_record_t::for_control("login", "u", "user"), nullptr);
+  key_table_t other = key_table_t::from_names("101:x.y.z:login.u.user");
+  EXPECT_TRUE(keys_match(control_key, &page, text_key, nullptr));
+  EXPECT_TRUE(keys_match(control_key, &page, "[sid]0.2...", &other));
+  EXPECT_FALSE(keys_match(control_key, &page, "[sid]0.1...", &other));
+  EXPECT_FALSE(keys_match(control_key, nullptr, text_key, nullptr));
+}
+
+}  // namespace
+
+}  // namespace qvext::controls

@@ -1,0 +1,196 @@
+// Document identifiers and addresses on document-model pages.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "docmodel/page.h"
+#include "include_extension/documents/DocumentAddress.h"
+#include "include_extension/documents/DocumentIds.h"
+#include "include_extension/dom/Utils.h"
+#include "tracecore/test_sink.h"
+
+namespace {
+
+using qvext::documents::kDocIdAttribute;
+
+// A tick source that plays back a list of readings.
+std::vector<std::uint32_t> g_ticks;
+std::size_t g_tick_reads = 0;
+std::uint32_t played_ticks() { return g_tick_reads < g_ticks.size() ? g_ticks[g_tick_reads++] : 12345; }
+void play(std::vector<std::uint32_t> ticks) {
+  g_ticks = std::move(ticks);
+  g_tick_reads = 0;
+}
+
+TEST(DocumentIdText, LowerCaseHexWithoutPrefixOrLeadingZeros) {
+  struct row {
+    std::uint32_t id;
+    const char16_t* text;
+  };
+  for (const row& r : {row{0, u"0"}, row{1, u"1"}, row{0x0BADF00D, u"badf00d"}, row{0xFFFFFFFF, u"ffffffff"},
+                       row{0x00A0, u"a0"}}) {
+    EXPECT_EQ(qvext::documents::document_id_text(r.id), r.text);
+    EXPECT_EQ(qvext::documents::parse_document_id(r.text), r.id);
+  }
+}
+
+TEST(DocumentIdText, UnreadableTextIsNoId) {
+  for (const char16_t* text : {u"", u"xyz", u"12g", u"0x12", u" 12", u"123456789", u"-1"})
+    EXPECT_EQ(qvext::documents::parse_document_id(text), 0u) << std::string(text, text + std::char_traits<char16_t>::length(text));
+  EXPECT_EQ(qvext::documents::parse_document_id(u"BADF00D"), 0x0BADF00Du);  // written in lower case, read in either
+}
+
+TEST(NewDocumentId, TickCountWithItsZeroRules) {
+  struct row {
+    std::vector<std::uint32_t> ticks;
+    std::uint32_t id;
+    std::size_t reads;
+  };
+  for (const row& r : {row{{77}, 77, 1}, row{{0, 78}, 78, 2}, row{{0, 0}, 0x0BADF00D, 2}}) {
+    play(r.ticks);
+    EXPECT_EQ(qvext::documents::new_document_id(&played_ticks), r.id);
+    EXPECT_EQ(g_tick_reads, r.reads);
+  }
+}
+
+TEST(DocumentIdIssuer, NeverHandsOutTheSameIdTwice) {
+  struct row {
+    const char* what;
+    std::vector<std::uint32_t> ticks;
+    std::vector<std::uint32_t> ids;
+  };
+  for (const row& r : {
+           row{"ticks that advance are used as they are", {5, 9, 40}, {5, 9, 40}},
+           row{"one clock step, three documents", {5, 5, 5, 7, 6}, {5, 6, 7, 8, 9}},
+           row{"the zero rules come first", {0, 0, 0, 0}, {0x0BADF00D, 0x0BADF00E}},
+           row{"the tick count wraps", {0xFFFFFFF0u, 3}, {0xFFFFFFF0u, 3}},
+           row{"plus one never gives 0", {0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1}},
+       }) {
+    qvext::documents::document_id_issuer_t ids;
+    play(r.ticks);
+    std::vector<std::uint32_t> got;
+    for (std::size_t i = 0; i < r.ids.size(); ++i) got.push_back(ids.next(&played_ticks));
+    EXPECT_EQ(got, r.ids) << r.what;
+  }
+}
+
+TEST(AssignDocumentId, TwoDocumentsWithinOneTickGetTheirOwnIds) {
+  qvext::documents::document_id_issuer_t ids;
+  docmodel::page_t a("https://a.test/"), b("https://b.test/");
+  play({700, 700});
+  ASSERT_TRUE(qvext::documents::assign_document_id(a.document(), &played_ticks, ids));
+  ASSERT_TRUE(qvext::documents::assign_document_id(b.document(), &played_ticks, ids));
+  EXPECT_EQ(qvext::documents::get_document_id(a.document(), false), 700u);
+  EXPECT_EQ(qvext::documents::get_document_id(b.document(), false), 701u);
+}
+
+TEST(AssignDocumentId, TickCountZeroTwiceGivesBadf00d) {
+  qvext::documents::document_id_issuer_t ids;
+  docmodel::page_t page("https://bank.test/login");
+  play({0, 0});
+  ASSERT_TRUE(qvext::documents::assign_document_id(page.document(), &played_ticks, ids));
+  EXPECT_EQ(qvext::dom::GetDocAttr(page.document(), kDocIdAttribute), u"badf00d");
+  EXPECT_EQ(qvext::documents::get_document_id(page.document(), true), 0x0BADF00Du);
+}
+
+TEST(AssignDocumentId, KeepsAnExistingId) {
+  docmodel::page_t page("https://bank.test/login");
+  ASSERT_TRUE(qvext::dom::SetDocAttr(page.document(), kDocIdAttribute, u"1f"));
+  play({500});
+  EXPECT_TRUE(qvext::documents::assign_document_id(page.document(), &played_ticks));
+  EXPECT_EQ(g_tick_reads, 0u);
+  EXPECT_EQ(qvext::documents::get_document_id(page.document(), false), 0x1Fu);
+}
+
+TEST(AssignDocumentId, FailuresAreTracedAndReported) {
+  tracecore::testing::capture_t trace;
+  play({9});
+  EXPECT_FALSE(qvext::documents::assign_document_id(nullptr, &played_ticks));
+  EXPECT_TRUE(trace.contains("set_docID null document"));
+
+  docmodel::page_t page("https://bank.test/login");
+  page.inject(docmodel::fault_t{"nsIDOMElement::SetAttribute", NS_ERROR_FAILURE});
+  EXPECT_FALSE(qvext::documents::assign_document_id(page.document(), &played_ticks));
+  EXPECT_TRUE(trace.contains("failed set_docID"));
+  EXPECT_EQ(qvext::documents::get_document_id(page.document(), false), 0u);
+}
+
+TEST(GetDocumentId, MissingIdsAreZeroAndReportedOnRequest) {
+  tracecore::testing::capture_t trace;
+  EXPECT_EQ(qvext::documents::get_document_id(nullptr, true), 0u);
+  EXPECT_TRUE(trace.contains("get_assoc docID null document"));
+
+  docmodel::page_t page("https://bank.test/login");
+  EXPECT_EQ(qvext::documents::get_document_id(page.document(), false), 0u);
+  EXPECT_FALSE(trace.contains("Doc has no ID"));
+  EXPECT_EQ(qvext::documents::get_document_id(page.document(), true), 0u);
+  EXPECT_TRUE(trace.contains("Doc has no ID"));
+
+  qvext::dom::SetDocAttr(page.document(), kDocIdAttribute, u"not-hex");
+  EXPECT_EQ(qvext::documents::get_document_id(page.document(), false), 0u);
+}
+
+TEST(RemoveDocumentId, GoneAfterwardsAlsoWhenNeverThere) {
+  docmodel::page_t page("https://bank.test/login");
+  EXPECT_TRUE(qvext::documents::remove_document_id(page.document()));
+  qvext::dom::SetDocAttr(page.document(), kDocIdAttribute, u"2a");
+  EXPECT_TRUE(qvext::documents::remove_document_id(page.document()));
+  EXPECT_EQ(qvext::documents::get_document_id(page.document(), false), 0u);
+
+  tracecore::testing::capture_t trace;
+  qvext::dom::SetDocAttr(page.document(), kDocIdAttribute, u"2a");
+  page.inject(docmodel::fault_t{"nsIDOMElement::RemoveAttribute", NS_ERROR_FAILURE});
+  EXPECT_FALSE(qvext::documents::remove_document_id(page.document()));
+  EXPECT_TRUE(trace.contains("failed RemoveDocAttr"));
+}
+
+TEST(AddressForTrace, QueryPartNeverKept) {
+  struct row {
+    const char16_t* address;
+    const char16_t* traced;
+  };
+  for (const row& r : {row{u"https://bank.test/login", u"https://bank.test/login"},
+                       row{u"https://bank.test/login?user=ann&pw=secret", u"https://bank.test/login + params ..."},
+                       row{u"https://bank.test/?", u"https://bank.test/ + params ..."},
+                       row{u"?only", u" + params ..."}, row{u"", u""}})
+    EXPECT_EQ(qvext::documents::address_for_trace(r.address), r.traced);
+}
+
+TEST(DocumentAddress, HtmlUrlThenOpenerAttribute) {
+  docmodel::page_t page("https://bank.test/login?session=77");
+  EXPECT_EQ(qvext::documents::document_address(page.document()), u"https://bank.test/login?session=77");
+
+  // A prompt's document is not HTML: the opener's address stands in for its own.
+  auto& prompt = page.core().new_document(u"chrome://global/content/commonDialog.xul", nullptr, false);
+  prompt.root("window");
+  nsCOMPtr<nsIDOMDocument> prompt_doc = prompt.primary();
+  tracecore::testing::capture_t trace;
+  EXPECT_EQ(qvext::documents::document_address(prompt_doc), u"");
+  EXPECT_TRUE(trace.contains("null document"));
+  qvext::dom::SetDocAttr(prompt_doc, qvext::documents::kWindowUriAttribute, u"https://bank.test/opener");
+  EXPECT_EQ(qvext::documents::document_address(prompt_doc), u"https://bank.test/opener");
+}
+
+TEST(DocumentAddress, FailingUrlIsTracedAndEmpty) {
+  docmodel::page_t page("https://bank.test/login");
+  page.inject(docmodel::fault_t{"nsIDOMHTMLDocument::GetURL", NS_ERROR_UNEXPECTED});
+  tracecore::testing::capture_t trace;
+  EXPECT_EQ(qvext::documents::document_address(page.document()), u"");
+  EXPECT_TRUE(trace.contains_matching("0x8000FFFF.*bad URL|bad URL"));
+}
+
+TEST(TraceDocument, QueryPartNeverReachesTheTrace) {
+  docmodel::page_t page("https://bank.test/login?user=ann&token=s3cr3t");
+  tracecore::testing::capture_t trace;
+  qvext::documents::trace_document("Active document ", page.document());
+  EXPECT_TRUE(trace.contains_matching(R"(^Active document \[[0-9A-Fa-fx]+\]\.https://bank\.test/login \+ params \.\.\.$)"))
+      << trace.dump();
+  EXPECT_FALSE(trace.contains("s3cr3t"));
+  EXPECT_FALSE(trace.contains("user=ann"));
+
+  docmodel::page_t blank("");
+  qvext::documents::trace_document("Loaded ", blank.document());
+  EXPECT_TRUE(trace.contains_matching(R"(^Loaded \[[0-9A-Fa-fx]+\]\.empty URL$)")) << trace.dump();
+}
+
+}  // namespace

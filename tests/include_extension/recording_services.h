@@ -1,0 +1,73 @@
+// Collaborators that record what the browser flows asked of them, for the class-level tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "include_extension/extension_services.h"
+
+namespace qvtest {
+
+struct recording_services_t : qvext::recognition_t,
+                           qvext::page_state_cache_t,
+                           qvext::quick_links_t,
+                           qvext::feedback_display_t,
+                           qvext::message_window_t,
+                           qvext::controls::control_detection_t {
+  std::vector<std::string> calls;
+  bool show_feedback = false;
+  int feedback_mode = 0;
+  bool window_alive = false;
+  bool has_controls = false;
+  std::vector<std::uint32_t> erased;
+  std::vector<std::uintptr_t> created_for;  // top-level window, agent window
+  std::function<void()> on_quick_link;  // runs inside QuickLinkToProfileLink
+
+  bool update_page_state(nsISupports* doc) override {
+    calls.push_back(doc ? "recognize" : "recognize(null)");
+    return false;
+  }
+  bool feedback_decision(nsISupports*, int& mode) override {
+    mode = feedback_mode;
+    return show_feedback;
+  }
+  std::u16string web_domain_name(nsISupports*) override { return u"bank.test"; }
+  void erase(std::uint32_t id) override { erased.push_back(id); }
+  void to_profile_link(const nsAString&, nsAString&) override {
+    calls.push_back("to_profile_link");
+    if (on_quick_link) on_quick_link();
+  }
+  void on_profile_link(nsISupports*, const nsAString&, nsAString&, PRInt32*) override {
+    calls.push_back("on_profile_link");
+  }
+  void fill_in_at_activation(nsISupports*, nsISupports*) override { calls.push_back("quicklink_fillin"); }
+  void hide() override { calls.push_back("hide"); }
+  void show(const std::u16string&, int mode) override { calls.push_back("show " + std::to_string(mode)); }
+  bool alive() override { return window_alive; }
+  bool create(std::uintptr_t top, std::uintptr_t agent) override {
+    created_for = {top, agent};
+    window_alive = true;
+    return true;
+  }
+  void destroy() override {
+    calls.push_back("destroy");
+    window_alive = false;
+  }
+  bool document_has_controls(nsISupports*) override { return has_controls; }
+};
+
+// The collaborator set for CExtensionImpl, every member the one recorder.
+inline qvext::extension_services_t services_of(const std::shared_ptr<recording_services_t>& r) {
+  qvext::extension_services_t s;
+  s.recognition = r;
+  s.page_states = r;
+  s.quick_links = r;
+  s.feedback = r;
+  s.message_window = r;
+  s.controls = r;
+  return s;
+}
+
+}  // namespace qvtest

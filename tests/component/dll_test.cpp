@@ -21,6 +21,8 @@
 #include "xpcom/ns_string.h"
 #include "xpcom/test_object.h"
 
+using qvext::dom::GetDocAttr;
+
 namespace {
 
 using platform::win32::unique_module;

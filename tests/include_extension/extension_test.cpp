@@ -277,7 +277,7 @@ TEST_F(Extension, ActivationGivesAnIdRecognizesAndDecidesOnFeedback) {
   EXPECT_EQ(seams->calls, (std::vector<std::string>{"hide", "recognize", "quicklink_fillin", "show 1"}));
   EXPECT_EQ(seams->erased, std::vector<std::uint32_t>{id});
   EXPECT_TRUE(trace.contains("null entry[startup] document."));
-  EXPECT_TRUE(SameCOMIdentity(ext->getActiveDocument(), page.document()));
+  EXPECT_TRUE(SameCOMIdentity(ext->documents().getActiveDocument(), page.document()));
 
   seams->calls.clear();
   seams->show_feedback = false;
@@ -318,7 +318,7 @@ TEST_F(Extension, ActivatingBKeepsARecordAndUnloadingARemovesIt) {
 
   ASSERT_EQ(ext->OnActivate(browser, b.document(), 0), NS_OK);
   std::uint32_t id_b = id_of(b);
-  EXPECT_TRUE(SameCOMIdentity(ext->getActiveDocument(), b.document()));
+  EXPECT_TRUE(SameCOMIdentity(ext->documents().getActiveDocument(), b.document()));
   EXPECT_TRUE(ext->documents().operations().contains(id_a));
   EXPECT_EQ(seams->erased, (std::vector<std::uint32_t>{id_a, id_b}));  // B's entry renewed, A's kept
   EXPECT_NE(id_of(a), 0u);
@@ -336,7 +336,7 @@ TEST_F(Extension, ActivatingBKeepsARecordAndUnloadingARemovesIt) {
   EXPECT_EQ(seams->erased.back(), id_a);
   EXPECT_EQ(id_of(a), 0u);
   EXPECT_TRUE(trace.contains("Unload document"));
-  EXPECT_TRUE(SameCOMIdentity(ext->getActiveDocument(), b.document()));  // B stays active
+  EXPECT_TRUE(SameCOMIdentity(ext->documents().getActiveDocument(), b.document()));  // B stays active
 }
 
 TEST_F(Extension, RepliesAreMatchedToTheirDocument) {
@@ -361,7 +361,7 @@ TEST_F(Extension, DeactivationDropsTheActiveDocumentOnly) {
   seams->calls.clear();
   tracecore::testing::capture_t trace;
   EXPECT_EQ(ext->OnDeactivate(0), NS_OK);
-  EXPECT_EQ(ext->getActiveDocument().get(), nullptr);
+  EXPECT_EQ(ext->documents().getActiveDocument().get(), nullptr);
   EXPECT_EQ(seams->calls, std::vector<std::string>{"hide"});
   EXPECT_EQ(id_of(page), id);
   EXPECT_TRUE(trace.contains("Active document "));
@@ -386,7 +386,7 @@ TEST_F(Extension, NullArgumentsAreTracedAndIgnored) {
   page.inject(docmodel::fault_t{"nsIDOMElement::SetAttribute", NS_ERROR_FAILURE});
   ext->OnActivate(browser, page.document(), 0);
   EXPECT_TRUE(trace.contains("failed set_docID"));
-  EXPECT_EQ(ext->getActiveDocument().get(), nullptr);
+  EXPECT_EQ(ext->documents().getActiveDocument().get(), nullptr);
 }
 
 TEST_F(Extension, QueryPartNeverReachesTheTrace) {

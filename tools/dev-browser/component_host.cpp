@@ -90,7 +90,7 @@ bool component_host_t::open_prompt() {
 void component_host_t::close_prompt() { prompt_.reset(); }
 
 bool component_host_t::open_agent_window() {
-  agent_.reset(make(ffagent_window::kAgentWindowName, ffagent_window::kAgentWindowName, WS_OVERLAPPED, 0, nullptr, 0,
+  agent_.reset(make(qvext::windows::kAgentWindowName, qvext::windows::kAgentWindowName, WS_OVERLAPPED, 0, nullptr, 0,
                     0, 10, 10));
   return bool(agent_);
 }

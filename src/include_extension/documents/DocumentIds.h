@@ -51,9 +51,9 @@ std::uint32_t parse_document_id(std::u16string_view text) noexcept;
 std::uint32_t get_document_id(nsISupports* document, bool report_missing);
 // Gives the document an ID from `ids` unless it has one. False (traced) for a null document or a
 // failed write.
-bool assign_document_id(nsISupports* document, tick_source_t ticks,
+[[nodiscard]] bool assign_document_id(nsISupports* document, tick_source_t ticks,
                         document_id_issuer_t& ids = process_document_ids());
 // Removes the ID; traces "set_docID null document" or "failed RemoveDocAttr" on failure.
-bool remove_document_id(nsISupports* document);
+[[nodiscard]] bool remove_document_id(nsISupports* document);
 
 }  // namespace qvext::documents

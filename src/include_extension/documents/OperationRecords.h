@@ -46,7 +46,7 @@ class operation_records_t {
   // request that could not be sent (send returned false or threw, the exception passing on)
   // leaves the document idle again. A document ID of 0 starts
   // nothing.
-  bool start(std::uint32_t doc_id, std::int32_t kind, const manifests::manifest& manifest, const send_fn& send);
+  [[nodiscard]] bool start(std::uint32_t doc_id, std::int32_t kind, const manifests::manifest& manifest, const send_fn& send);
 
   // A copy of the record for a reply with request_id about the document doc_id. Fails
   // ("This is different document.") when the reply is about another document, and ("We have

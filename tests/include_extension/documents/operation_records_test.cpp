@@ -74,8 +74,8 @@ TEST(OperationRecords, RequestThatDidNotGoOutLeavesTheDocumentIdle) {
 
 TEST(OperationRecords, SendThatThrowsLeavesTheDocumentIdle) {
   operation_records_t records;
-  EXPECT_THROW(records.start(12, qvext::documents::op_preparefillindata, named("a.xml"),
-                             [](std::uint32_t) -> bool { throw std::runtime_error("no Agent"); }),
+  EXPECT_THROW(static_cast<void>(records.start(12, qvext::documents::op_preparefillindata, named("a.xml"),
+                             [](std::uint32_t) -> bool { throw std::runtime_error("no Agent"); })),
                std::runtime_error);
   EXPECT_FALSE(records.contains(12));
   // The page is not stuck as busy: the next fill-in goes out.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "agent/message_codec.h"
+#include "agent/storage/message_codec.h"
 
 #ifdef QV_HAVE_MSGPACK
 #include <msgpack.hpp>

@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"
 #include "platform/utf.h"

@@ -1,7 +1,7 @@
 // The named storage: its operations, the exact block layout and the block round trip.
 #include <gtest/gtest.h>
 
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 #include "block_test_util.h"
 
 namespace {

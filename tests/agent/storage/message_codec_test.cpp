@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "agent/message_codec.h"
+#include "agent/storage/message_codec.h"
 #include "block_test_util.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/memory_block.h"
-#include "agent/running_ptr.h"
-#include "agent/storage_entries.h"
+#include "agent/storage/memory_block.h"
+#include "agent/storage/running_ptr.h"
+#include "agent/storage/storage_entries.h"
 
 namespace serialization::StorageNamed::InMemStorageSpace {
 

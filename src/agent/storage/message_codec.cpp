@@ -1,4 +1,4 @@
-#include "agent/message_codec.h"
+#include "agent/storage/message_codec.h"
 
 namespace ffactions {
 

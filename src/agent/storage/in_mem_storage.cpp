@@ -1,4 +1,4 @@
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 
 #include <algorithm>
 #include <new>

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/memory_block.h"
-#include "agent/running_ptr.h"
+#include "agent/storage/memory_block.h"
+#include "agent/storage/running_ptr.h"
 
 namespace serialization::StorageNamed::InMemStorageSpace {
 

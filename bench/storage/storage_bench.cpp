@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "agent/message_codec.h"
+#include "agent/storage/message_codec.h"
 
 #ifdef QV_HAVE_MSGPACK
 #include <msgpack.hpp>
@@ -77,7 +77,10 @@ void BM_StorageBlock_Parse(benchmark::State& state) {
   CInMemStorage st;
   encode(sample_notice(), st);
   CMemoryObjectEx block;
-  st.serialize(block);
+  if (st.serialize(block) == 0) {
+    state.SkipWithError("serialize failed");
+    return;
+  }
   for (auto _ : state) {
     CInMemStorage back;
     benchmark::DoNotOptimize(back.parse(block));
@@ -92,7 +95,7 @@ void BM_StorageRecord_RoundTrip(benchmark::State& state) {
     CInMemStorage st;
     encode(notice, st);
     CMemoryObjectEx block;
-    st.serialize(block);
+    benchmark::DoNotOptimize(st.serialize(block));
     CInMemStorage back;
     back.parse(block);
     data_notice_t out;

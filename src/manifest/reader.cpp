@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -177,20 +178,32 @@ struct parser_deleter {
 };
 using unique_parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, parser_deleter>;
 
+// The text is not well-formed XML; the message gives the parser's reason and position.
+class xml_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The parser could not be created, which only a lack of memory causes.
+class parser_memory_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 [[noreturn]] void throw_parse_error(XML_Parser p) {
   const XML_LChar* text = XML_ErrorString(XML_GetErrorCode(p));
   char buf[512];
   std::snprintf(buf, sizeof buf, "%s at line %d [%d].\n", text ? text : "",
                 static_cast<int>(XML_GetCurrentLineNumber(p)),
                 static_cast<int>(XML_GetCurrentColumnNumber(p)));
-  throw std::runtime_error(buf);
+  throw xml_error(buf);
 }
 
 // Resets `m`, parses the document into it and normalises the result.
 void parse_into(std::string_view text, manifest& m, bool alien) {
   m = manifest{};
   unique_parser parser(XML_ParserCreate(nullptr));
-  if (!parser) throw std::runtime_error("XML_ParserCreate failed");
+  if (!parser) throw parser_memory_error("XML_ParserCreate failed");
   context_t c;
   c.m = &m;
   c.parser = parser.get();
@@ -242,29 +255,65 @@ std::string utf8_of(const std::filesystem::path& p) {
   return std::string(u8.begin(), u8.end());
 }
 
+load_error load_error_of(const errors::fileload_error& e) noexcept {
+  switch (e.code()) {
+    case errors::fileload_error::notfound:
+      return load_error::not_found;
+    case errors::fileload_error::noaccess:
+      return load_error::no_access;
+    default:
+      return load_error::failed;
+  }
+}
+
+// Runs body(), turning what it throws into a reason and a trace line that names `operation`.
 template <class Body>
-bool guarded(const char* operation, Body&& body) noexcept {
+load_error guarded_load(const char* operation, Body&& body) noexcept {
   try {
     body();
-    return true;
+    return load_error::none;
   } catch (const errors::fileload_error& e) {
     QV_TRACE("File problem [%s]: '%s'", errors::code_word(e.code()).c_str(), e.what());
-  } catch (const char* text) {
-    QV_TRACE("%s: %s", operation, text);
-  } catch (const std::string& text) {
-    QV_TRACE("%s: %s", operation, text.c_str());
+    return load_error_of(e);
+  } catch (const xml_error& e) {
+    QV_TRACE("%s: %s", operation, e.what());
+    return load_error::bad_xml;
+  } catch (const parser_memory_error& e) {
+    QV_TRACE("%s: %s", operation, e.what());
+    return load_error::out_of_memory;
+  } catch (const std::bad_alloc& e) {
+    QV_TRACE("%s: %s", operation, e.what());
+    return load_error::out_of_memory;
   } catch (const std::exception& e) {
     QV_TRACE("%s: %s", operation, e.what());
   } catch (...) {
     QV_TRACE("%s oo", operation);
   }
-  return false;
+  return load_error::failed;
 }
 
 }  // namespace
 
-bool loadM_properly(const std::filesystem::path& name, manifest& m) {
-  return guarded("loadM_properly", [&] {
+const char* load_error_text(load_error e) noexcept {
+  switch (e) {
+    case load_error::none:
+      return "none";
+    case load_error::not_found:
+      return "not found";
+    case load_error::no_access:
+      return "no access";
+    case load_error::bad_xml:
+      return "bad XML";
+    case load_error::out_of_memory:
+      return "out of memory";
+    case load_error::failed:
+      break;
+  }
+  return "failed";
+}
+
+load_error load_manifest(const std::filesystem::path& name, manifest& m) {
+  return guarded_load("loadM_properly", [&] {
     split_name_t split = split_name(name);
     std::string path8 = utf8_of(split.path);
     std::error_code ec;
@@ -279,14 +328,18 @@ bool loadM_properly(const std::filesystem::path& name, manifest& m) {
   });
 }
 
+bool loadM_properly(const std::filesystem::path& name, manifest& m) {
+  return load_manifest(name, m) == load_error::none;
+}
+
 bool loadM_properlyS(const std::filesystem::path& name, std::string_view text, manifest& m) {
-  return guarded("loadM_properlyS", [&] {
+  return guarded_load("loadM_properlyS", [&] {
     split_name_t split = split_name(name);
     std::string path8 = utf8_of(split.path);
     parse_into(text, m, split.alien);
     m.alien = split.alien;
     m.filename = std::move(path8);
-  });
+  }) == load_error::none;
 }
 
 }  // namespace manifests

@@ -4,7 +4,7 @@
 
 #include "platform/utf.h"
 #include "platform/win32_raii.h"
-#include "tracecore/trace_registry.h"
+#include "tracecore/trace_registry_win32.h"
 
 namespace tracecore {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <string>
 
 #include "manifest/fileload_error.h"
@@ -418,19 +419,24 @@ TEST(ManifestReader, EmptyTextLoadsAsADefaultManifest) {
 }
 
 TEST(ManifestReader, DocumentCutShortFailsInsteadOfLoadingHalf) {
-  struct { const char* what; std::string text; } cases[] = {
-      {"inside the fields", R"(<manifest><forms><form><detection web_murl="u"/><fields>
-      <field dbname="a"/><field dbname="b" password="1"/>)"},
-      {"inside a tag", R"(<manifest><forms><form><detection web_mu)"},
-      {"root never closed", "<manifest>"},
-      {"junk after the root", "<manifest/><manifest/>"},
+  struct cut_case_t {
+    const char* what;
+    std::string text;
   };
-  for (auto& c : cases) {
+  const cut_case_t cases[] = {
+      {.what = "inside the fields", .text = R"(<manifest><forms><form><detection web_murl="u"/><fields>
+      <field dbname="a"/><field dbname="b" password="1"/>)"},
+      {.what = "inside a tag", .text = R"(<manifest><forms><form><detection web_mu)"},
+      {.what = "root never closed", .text = "<manifest>"},
+      {.what = "junk after the root", .text = "<manifest/><manifest/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     capture_t trace;
     manifest m;
-    EXPECT_FALSE(loadM_properlyS("t", c.text, m)) << c.what;
-    EXPECT_TRUE(trace.contains_matching(R"(loadM_properlyS: .* at line \d+ \[\d+\]\.)")) << c.what << trace.dump();
-    EXPECT_EQ(m.origin, 1) << "no normalisation ran: " << c.what;
+    EXPECT_FALSE(loadM_properlyS("t", c.text, m));
+    EXPECT_TRUE(trace.contains_matching(R"(loadM_properlyS: .* at line \d+ \[\d+\]\.)")) << trace.dump();
+    EXPECT_EQ(m.origin, 1) << "no normalisation ran";
   }
   // Blank text has no element at all and still loads as a default manifest.
   manifest m;
@@ -485,29 +491,84 @@ TEST(ManifestReader, FileFailuresAreTracedAndLeaveTheManifestAlone) {
   manifest_test::scratch_dir_t dir("filefail");
   auto empty = dir.write("empty.xml", "");
   auto junk = dir.write("junk.xml", "\x89PNG\r\n\x1a\n binary");
+  auto cut = dir.write("cut.xml", "<manifest><forms><form>");
   auto missing = dir.path() / "missing.xml";
   struct fail_case_t {
+    const char* what;
     std::filesystem::path name;
+    load_error reason;
     std::string trace;
+    bool untouched;  // the manifest is left as it was
   };
   auto u8 = [](const std::filesystem::path& p) { auto s = p.u8string(); return std::string(s.begin(), s.end()); };
   const fail_case_t cases[] = {
-      {missing, "File problem [notfound]: '" + u8(missing) + "'"},
-      {"alien|" + u8(missing), "File problem [notfound]: '" + u8(missing) + "'"},
-      {empty, "File problem [noaccess]: '" + u8(empty) + "'"},
-      {dir.path(), "File problem [noaccess]: '" + u8(dir.path()) + "'"},
-      {junk, "loadM_properly: not well-formed (invalid token) at line 1 [0]."},
+      {.what = "no such file",
+       .name = missing,
+       .reason = load_error::not_found,
+       .trace = "File problem [notfound]: '" + u8(missing) + "'",
+       .untouched = true},
+      {.what = "no such file under the alien prefix",
+       .name = "alien|" + u8(missing),
+       .reason = load_error::not_found,
+       .trace = "File problem [notfound]: '" + u8(missing) + "'",
+       .untouched = true},
+      {.what = "an empty file cannot be mapped",
+       .name = empty,
+       .reason = load_error::no_access,
+       .trace = "File problem [noaccess]: '" + u8(empty) + "'",
+       .untouched = true},
+      {.what = "a folder cannot be opened as a file",
+       .name = dir.path(),
+       .reason = load_error::no_access,
+       .trace = "File problem [noaccess]: '" + u8(dir.path()) + "'",
+       .untouched = true},
+      {.what = "bytes that are not XML",
+       .name = junk,
+       .reason = load_error::bad_xml,
+       .trace = "loadM_properly: not well-formed (invalid token) at line 1 [0].",
+       .untouched = false},
+      {.what = "a document cut short",
+       .name = cut,
+       .reason = load_error::bad_xml,
+       .trace = "loadM_properly: no element found at line 1 [23].",
+       .untouched = false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      capture_t trace;
+      manifest m;
+      m.id = "untouched";
+      EXPECT_EQ(load_manifest(c.name, m), c.reason);
+      EXPECT_TRUE(trace.contains(c.trace)) << trace.dump();
+      EXPECT_EQ(m.id == "untouched", c.untouched);
+    }
     capture_t trace;
     manifest m;
     m.id = "untouched";
-    EXPECT_FALSE(loadM_properly(c.name, m)) << c.name;
+    EXPECT_FALSE(loadM_properly(c.name, m));
     EXPECT_TRUE(trace.contains(c.trace)) << trace.dump();
-    if (c.trace.starts_with("File problem")) {
-      EXPECT_EQ(m.id, "untouched");
-    }
+    EXPECT_EQ(trace.texts().size(), 1u) << trace.dump();
+    EXPECT_EQ(m.id == "untouched", c.untouched);
   }
+}
+
+TEST(ManifestReader, LoadedFileHasNoFailureReason) {
+  manifest m;
+  capture_t trace;
+  EXPECT_EQ(load_manifest(manifest_test::fixture("logon_basic.xml"), m), load_error::none);
+  EXPECT_EQ(m.forms.size(), 1u);
+  EXPECT_TRUE(trace.texts().empty()) << trace.dump();
+}
+
+TEST(ManifestReader, EveryReasonHasItsOwnText) {
+  const load_error reasons[] = {load_error::none,    load_error::not_found,     load_error::no_access,
+                                load_error::bad_xml, load_error::out_of_memory, load_error::failed};
+  std::set<std::string> texts;
+  for (load_error r : reasons) texts.insert(load_error_text(r));
+  EXPECT_EQ(texts.size(), std::size(reasons));
+  EXPECT_STREQ(load_error_text(load_error::not_found), "not found");
+  EXPECT_STREQ(load_error_text(load_error::bad_xml), "bad XML");
 }
 
 TEST(ManifestReader, CodeWords) {

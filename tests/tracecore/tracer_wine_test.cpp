@@ -16,11 +16,11 @@
 #include "platform/utf.h"
 #include "platform/win32_raii.h"
 #include "tracecat/trace_reader.h"
-#include "tracecore/output_console.h"
+#include "tracecore/console_output_win32.h"
 #include "tracecore/realtracer.h"
-#include "tracecore/record_mutex.h"
+#include "tracecore/record_mutex_win32.h"
 #include "tracecore/trace.h"
-#include "tracecore/trace_registry.h"
+#include "tracecore/trace_registry_win32.h"
 
 using namespace tracecore;
 using platform::win32::unique_hkey;

@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 #include "platform/bytes.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -186,7 +186,7 @@ class tree_builder {
       const std::string name = entry_name(e, where);
       const std::string here = where + "/" + name;
       if (!seen.insert(name).second) throw std::runtime_error(here + ": name given twice");
-      out.put(name, entry(e, depth, here));
+      if (!out.put(name, entry(e, depth, here))) throw std::runtime_error(here + ": cannot be stored under that name");
     }
   }
 
@@ -244,7 +244,7 @@ class tree_builder {
       auto v = std::make_shared<CSValue>();
       v->set_kind(kind_of(e, where));
       const std::string bytes = value_bytes(e, v->kind(), where);
-      v->block().assign(bytes.data(), bytes.size());
+      if (!v->block().assign(bytes.data(), bytes.size())) throw std::bad_alloc();
       return v;
     }
     if (type == "sections") {

@@ -46,9 +46,9 @@ TEST(ClassTests, ByClassAndStyle) {
 
 TEST(ClassTests, IEFrameByChildAndTabWindowByInstalledVersion) {
   unique_window outer = make_window(L"OuterShell", WS_OVERLAPPED);
-  make_window(L"Intermediate", WS_CHILD, outer.get()).release();
+  (void)make_window(L"Intermediate", WS_CHILD, outer.get()).release();  // destroyed with its parent
   EXPECT_FALSE(isIEFrame(outer.get(), 8));
-  make_window(L"IEFrame", WS_CHILD, outer.get()).release();
+  (void)make_window(L"IEFrame", WS_CHILD, outer.get()).release();  // destroyed with its parent
   EXPECT_TRUE(isIEFrame(outer.get(), 8));  // any direct child of class "IEFrame"
 
   unique_window tab = make_window(L"TabWindowClass", WS_OVERLAPPED);
@@ -213,9 +213,9 @@ TEST(FindContentWindow, PerFrameKind) {
   unique_window ie = make_window(L"IEFrame", WS_OVERLAPPED | WS_VISIBLE);
   HWND rebar = make_window(L"ReBarWindow32", WS_CHILD | WS_VISIBLE, ie.get()).release();
   HWND bar_host = make_window(L"Shell DocObject View", WS_CHILD | WS_VISIBLE, rebar).release();
-  make_window(L"Internet Explorer_Server", WS_CHILD | WS_VISIBLE, bar_host).release();
+  (void)make_window(L"Internet Explorer_Server", WS_CHILD | WS_VISIBLE, bar_host).release();  // destroyed with its parent
   HWND hidden_host = make_window(L"Shell DocObject View", WS_CHILD | WS_VISIBLE, ie.get()).release();
-  make_window(L"Internet Explorer_Server", WS_CHILD, hidden_host).release();
+  (void)make_window(L"Internet Explorer_Server", WS_CHILD, hidden_host).release();  // destroyed with its parent
   HWND loose = make_window(L"Internet Explorer_Server", WS_CHILD | WS_VISIBLE, ie.get()).release();
   HWND host = make_window(L"Shell DocObject View", WS_CHILD | WS_VISIBLE, ie.get()).release();
   HWND server = make_window(L"Internet Explorer_Server", WS_CHILD | WS_VISIBLE, host).release();

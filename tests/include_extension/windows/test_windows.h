@@ -50,7 +50,7 @@ struct browser_window_t {
 inline unique_window make_prompt(HWND owner, bool modal_frame_ex_style = true) {
   unique_window prompt = make_window(L"MozillaDialogClass", WS_POPUP | WS_CAPTION | DS_MODALFRAME, owner,
                                      modal_frame_ex_style ? WS_EX_DLGMODALFRAME : 0);
-  make_window(L"MozillaWindowClass", WS_CHILD | WS_VISIBLE, prompt.get()).release();
+  (void)make_window(L"MozillaWindowClass", WS_CHILD | WS_VISIBLE, prompt.get()).release();  // destroyed with its parent
   return prompt;
 }
 

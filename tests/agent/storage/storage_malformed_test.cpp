@@ -5,8 +5,8 @@
 #include <cctype>
 #include <string>
 
-#include "agent/in_mem_storage.h"
-#include "agent/running_ptr.h"
+#include "agent/storage/in_mem_storage.h"
+#include "agent/storage/running_ptr.h"
 #include "block_test_util.h"
 #include "tracecore/test_sink.h"
 

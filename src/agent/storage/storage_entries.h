@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/memory_block.h"
-#include "agent/running_ptr.h"
+#include "agent/storage/memory_block.h"
+#include "agent/storage/running_ptr.h"
 
 namespace serialization::StorageNamed::InMemStorageSpace {
 
@@ -81,7 +81,7 @@ class CSSection final : public ISSectionEntry {
 
   // Inserts or replaces. False (nothing changes) for a null entry or a name holding a NUL
   // byte, which the encoding could not carry.
-  bool put(std::string_view name, entry_ptr entry);
+  [[nodiscard]] bool put(std::string_view name, entry_ptr entry);
   bool erase(std::string_view name);
   void clear() noexcept { entries_.clear(); }
 

@@ -1,4 +1,4 @@
-#include "tracecore/trace_registry.h"
+#include "tracecore/trace_registry_win32.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "agent/running_ptr.h"
+#include "agent/storage/running_ptr.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "agent/message_codec.h"
+#include "agent/storage/message_codec.h"
 #include "block_test_util.h"
 
 namespace {
@@ -130,8 +130,8 @@ TEST(MessageDecode, AnUnreadableBlockLeavesTheInitialValues) {
 TEST(MessageDecode, EntriesOfAnotherKindAreIgnored) {
   CInMemStorage st;
   st.get_section("accID", true);
-  st.set_int("datatofillin", 5);  // not a section
-  st.set_int("requestID", 44);
+  ASSERT_TRUE(st.set_int("datatofillin", 5));  // not a section
+  ASSERT_TRUE(st.set_int("requestID", 44));
   highlight_notice_t h;
   decode(st, h);
   EXPECT_EQ(h, (highlight_notice_t{44, -1, 0}));
@@ -143,7 +143,7 @@ TEST(MessageDecode, EntriesOfAnotherKindAreIgnored) {
 
 TEST(MessageDecode, ShortIntegersKeepTheHighBytesOfTheInitialValue) {
   CInMemStorage st;
-  st.set_value("accID", "\x05\x00", 2, 1);  // two bytes over an initial -1
+  ASSERT_TRUE(st.set_value("accID", "\x05\x00", 2, 1));  // two bytes over an initial -1
   highlight_notice_t h;
   decode(st, h);
   EXPECT_EQ(static_cast<std::uint32_t>(h.acc_id), 0xFFFF0005u);
@@ -153,17 +153,17 @@ TEST(MessageDecode, ShortIntegersKeepTheHighBytesOfTheInitialValue) {
 
 TEST(MessageDecode, ProfileItemsCarryOverFieldsALaterSectionLacks) {
   CInMemStorage st;
-  st.set_int("requestID", 5);
+  ASSERT_TRUE(st.set_int("requestID", 5));
   auto data = st.get_section("datatofillin", true);
   auto items = st.get_sections_array("profileitems", true, data.get());
   auto first = items->append();
-  st.set_int("value_op", 2, first.get());
-  st.set_wide("displayname", u"User", first.get());
-  st.set_wide("value", u"bob", first.get());
-  st.set_narrow("dbname", "user", first.get());
-  st.set_int("memid", 10, first.get());
+  ASSERT_TRUE(st.set_int("value_op", 2, first.get()));
+  ASSERT_TRUE(st.set_wide("displayname", u"User", first.get()));
+  ASSERT_TRUE(st.set_wide("value", u"bob", first.get()));
+  ASSERT_TRUE(st.set_narrow("dbname", "user", first.get()));
+  ASSERT_TRUE(st.set_int("memid", 10, first.get()));
   auto second = items->append();  // only a new display name
-  st.set_wide("displayname", u"Password", second.get());
+  ASSERT_TRUE(st.set_wide("displayname", u"Password", second.get()));
   items->append();  // empty: a copy of the one before
   data_notice_t d;
   decode(st, d);
@@ -180,7 +180,7 @@ TEST(MessageDecode, FirstProfileItemStartsFromTheRecordDefaults) {
   CInMemStorage st;
   auto data = st.get_section("datatofillin", true);
   auto items = st.get_sections_array("profileitems", true, data.get());
-  st.set_wide("value", u"v", items->append().get());
+  ASSERT_TRUE(st.set_wide("value", u"v", items->append().get()));
   data_notice_t d;
   decode(st, d);
   ASSERT_EQ(d.data.items.size(), 1u);
@@ -191,7 +191,7 @@ TEST(MessageDecode, EmptyOrMissingProfileItemsGiveNoItems) {
   for (bool with_array : {false, true}) {
     CInMemStorage st;
     auto data = st.get_section("datatofillin", true);
-    st.set_int("operation", 3, data.get());
+    ASSERT_TRUE(st.set_int("operation", 3, data.get()));
     if (with_array) st.get_sections_array("profileitems", true, data.get());
     data_notice_t d;
     decode(st, d);

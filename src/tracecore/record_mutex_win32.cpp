@@ -1,4 +1,4 @@
-#include "tracecore/record_mutex.h"
+#include "tracecore/record_mutex_win32.h"
 
 #include <cstdio>
 #include <vector>

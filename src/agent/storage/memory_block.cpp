@@ -1,4 +1,4 @@
-#include "agent/memory_block.h"
+#include "agent/storage/memory_block.h"
 
 namespace serialization {
 

@@ -1,7 +1,7 @@
 // The named storage: its operations, the exact block layout and the block round trip.
 #include <gtest/gtest.h>
 
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 #include "block_test_util.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST(StorageLayout, ArraysEncodeTheirElementsInInsertionOrder) {
   texts->append("a", 2);
   auto secs = st.get_sections_array("items", true);
   ASSERT_TRUE(secs);
-  st.set_int("n", 2, secs->append().get());
+  ASSERT_TRUE(st.set_int("n", 2, secs->append().get()));
   secs->append();
   // "items": 03, count 2, {01 04 "n" 00 02 01 10 02000000}, {01 00};
   // "list":  04, kind 02, count 2, (08 "b" 00), (08 "a" 00)
@@ -99,15 +99,15 @@ TEST(StorageLayout, ArraysEncodeTheirElementsInInsertionOrder) {
 // Serialize then parse gives back the same tree, and the same bytes again.
 TEST(StorageLayout, RoundTripKeepsEveryKindOfEntry) {
   CInMemStorage st;
-  st.set_int("int", -2);
-  st.set_flag("flag", true);
-  st.set_rect("rect", {1, -2, 3, -4});
-  st.set_narrow("narrow", "abc");
-  st.set_wide("wide", u"\u00e9\U0001F600");
+  ASSERT_TRUE(st.set_int("int", -2));
+  ASSERT_TRUE(st.set_flag("flag", true));
+  ASSERT_TRUE(st.set_rect("rect", {1, -2, 3, -4}));
+  ASSERT_TRUE(st.set_narrow("narrow", "abc"));
+  ASSERT_TRUE(st.set_wide("wide", u"\u00e9\U0001F600"));
   auto sub = st.get_section("sub", true);
-  st.set_narrow("inner", std::string(70, 'x'), sub.get());
+  ASSERT_TRUE(st.set_narrow("inner", std::string(70, 'x'), sub.get()));
   auto arr = st.get_sections_array("arr", true, sub.get());
-  st.set_int("k", 5, arr->append().get());
+  ASSERT_TRUE(st.set_int("k", 5, arr->append().get()));
   st.get_values_array("vals", kind_wide, true)->append("\x41\x00\x00\x00", 4);
 
   const bytes_t block = to_bytes(st);
@@ -172,7 +172,7 @@ TEST(StorageHeader, RejectsShortBlocksWrongMagicsAndNewerVersions) {
   };
   for (const auto& c : cases) {
     CInMemStorage st;
-    st.set_int("stale", 1);  // whatever was there before goes
+    ASSERT_TRUE(st.set_int("stale", 1));  // whatever was there before goes
     read_error why = read_error::none;
     EXPECT_EQ(parse_bytes(st, c.block, &why), c.consumed) << c.what;
     EXPECT_EQ(why, c.consumed ? read_error::none : read_error::bad_header) << c.what;
@@ -218,10 +218,10 @@ TEST(StorageValues, GettersLeaveTheDestinationWhenTheEntryIsMissingOrNotAValue) 
 
 TEST(StorageValues, KindIsNotCheckedAndTextStopsAtTheFirstNul) {
   CInMemStorage st;
-  st.set_value("n", "ab\0cd", 5, kind_binary);
-  st.set_value("w", "a\0b\0\0\0c\0", 8, kind_narrow);
-  st.set_value("odd", "a\0b", 3, kind_wide);  // a lone trailing byte is no unit
-  st.set_value("empty", "", 0, kind_binary);
+  ASSERT_TRUE(st.set_value("n", "ab\0cd", 5, kind_binary));
+  ASSERT_TRUE(st.set_value("w", "a\0b\0\0\0c\0", 8, kind_narrow));
+  ASSERT_TRUE(st.set_value("odd", "a\0b", 3, kind_wide));  // a lone trailing byte is no unit
+  ASSERT_TRUE(st.set_value("empty", "", 0, kind_binary));
   std::string n;
   std::u16string w, odd;
   bool flag = true;
@@ -237,11 +237,11 @@ TEST(StorageValues, KindIsNotCheckedAndTextStopsAtTheFirstNul) {
 
 TEST(StorageValues, TypedSettersStoreTheDocumentedBytesAndKinds) {
   CInMemStorage st;
-  st.set_int("i", 0x01020304);
-  st.set_flag("f", true);
-  st.set_rect("r", {1, 2, 3, 4});
-  st.set_narrow("n", "ab");
-  st.set_wide("w", u"a\u20ac");
+  ASSERT_TRUE(st.set_int("i", 0x01020304));
+  ASSERT_TRUE(st.set_flag("f", true));
+  ASSERT_TRUE(st.set_rect("r", {1, 2, 3, 4}));
+  ASSERT_TRUE(st.set_narrow("n", "ab"));
+  ASSERT_TRUE(st.set_wide("w", u"a\u20ac"));
   struct typed_case {
     const char* name;
     std::uint8_t kind;
@@ -266,7 +266,7 @@ TEST(StorageValues, TypedSettersStoreTheDocumentedBytesAndKinds) {
 TEST(StorageValues, SettingOverAContainerFailsAndChangesNothing) {
   CInMemStorage st;
   auto sec = st.get_section("sec", true);
-  st.set_int("inner", 1, sec.get());
+  ASSERT_TRUE(st.set_int("inner", 1, sec.get()));
   st.get_sections_array("arr", true);
   const bytes_t before = to_bytes(st);
   EXPECT_FALSE(st.set_int("sec", 5));
@@ -292,12 +292,12 @@ TEST(StorageSections, GetSectionCreatesOnlyWhenAskedAndNeverOverAnotherKind) {
   auto s = st.get_section("s", true);
   ASSERT_TRUE(s);
   EXPECT_EQ(st.get_section("s", false), s);  // the same shared entry
-  st.set_int("v", 1);
+  ASSERT_TRUE(st.set_int("v", 1));
   EXPECT_FALSE(st.get_section("v", true));
   EXPECT_FALSE(st.get_sections_array("v", true));
   EXPECT_FALSE(st.get_values_array("s", kind_binary, true));
   // Sections nest: an entry in a sub-section is not in the root.
-  st.set_int("deep", 3, s.get());
+  ASSERT_TRUE(st.set_int("deep", 3, s.get()));
   std::int32_t v = 0;
   EXPECT_FALSE(st.get_int("deep", v));
   EXPECT_TRUE(st.get_int("deep", v, s.get()));
@@ -313,8 +313,8 @@ TEST(StorageSections, ReadSectionsNeedsANonEmptyArrayOfSections) {
   st.get_values_array("vals", kind_binary, true)->append("x", 1);
   EXPECT_FALSE(st.read_sections("vals", out));
   auto arr = st.get_sections_array("a", false);
-  st.set_int("i", 0, arr->append().get());
-  st.set_int("i", 1, arr->append().get());
+  ASSERT_TRUE(st.set_int("i", 0, arr->append().get()));
+  ASSERT_TRUE(st.set_int("i", 1, arr->append().get()));
   ASSERT_TRUE(st.read_sections("a", out));
   ASSERT_EQ(out.size(), 2u);
   std::int32_t i = -1;
@@ -325,8 +325,8 @@ TEST(StorageSections, ReadSectionsNeedsANonEmptyArrayOfSections) {
 TEST(StorageSections, RemoveErasesFromTheGivenSection) {
   CInMemStorage st;
   auto s = st.get_section("s", true);
-  st.set_int("x", 1);
-  st.set_int("x", 2, s.get());
+  ASSERT_TRUE(st.set_int("x", 1));
+  ASSERT_TRUE(st.set_int("x", 2, s.get()));
   EXPECT_TRUE(st.remove("x", s.get()));
   EXPECT_FALSE(st.remove("x", s.get()));
   std::int32_t v = 0;
@@ -358,9 +358,9 @@ class counting_block : public serialization::memoryblock_T<serialization::alooca
 
 TEST(StorageBlocks, SerializeAllocatesOnceAndReportsFailure) {
   CInMemStorage st;
-  st.set_wide("w", std::u16string(5000, u'x'));
+  ASSERT_TRUE(st.set_wide("w", std::u16string(5000, u'x')));
   auto arr = st.get_sections_array("a", true);
-  for (int i = 0; i < 100; ++i) st.set_int("i", i, arr->append().get());
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(st.set_int("i", i, arr->append().get()));
   counting_block dest;
   const std::size_t n = st.serialize(dest);
   EXPECT_EQ(dest.allocations, 1);
@@ -391,9 +391,9 @@ TEST(StorageBlocks, RepeatedNameInABlockKeepsTheLaterEntry) {
 
 TEST(StorageBlocks, ParseReplacesEarlierContents) {
   CInMemStorage st;
-  st.set_int("old", 1);
+  ASSERT_TRUE(st.set_int("old", 1));
   CInMemStorage src;
-  src.set_int("new", 2);
+  ASSERT_TRUE(src.set_int("new", 2));
   const bytes_t block = to_bytes(src);
   EXPECT_EQ(parse_bytes(st, block), block.size());
   std::int32_t v = 0;

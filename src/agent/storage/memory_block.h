@@ -23,7 +23,8 @@ template <class Allocator>
 class memoryblock_T {
  public:
   memoryblock_T() noexcept = default;
-  memoryblock_T(const memoryblock_T& other) { assign(other); }
+  // A copy that cannot be allocated is empty, as a failed assign leaves it.
+  memoryblock_T(const memoryblock_T& other) { (void)assign(other); }
   memoryblock_T(memoryblock_T&& other) noexcept : data_(other.data_), size_(other.size_) {
     other.data_ = nullptr;
     other.size_ = 0;
@@ -56,7 +57,7 @@ class memoryblock_T {
   }
 
   // Copies the other block's bytes. False when the copy could not be allocated (then empty).
-  virtual bool assign(const memoryblock_T& other) noexcept {
+  [[nodiscard]] virtual bool assign(const memoryblock_T& other) noexcept {
     std::size_t n = 0;
     const std::uint8_t* p = other.data(&n);
     return assign(p, n);
@@ -64,7 +65,7 @@ class memoryblock_T {
 
   // Copies n bytes; the buffer is reused when the length does not change. A null pointer or a
   // zero length empties the block. False when the copy could not be allocated (then empty).
-  virtual bool assign(const void* bytes, std::size_t n) noexcept {
+  [[nodiscard]] virtual bool assign(const void* bytes, std::size_t n) noexcept {
     if (!bytes || n == 0) {
       clear();
       return true;
@@ -122,7 +123,8 @@ class CMemoryObjectEx : public memoryblock_T<aloocator_cpp> {
  public:
   using memoryblock_T::memoryblock_T;
   CMemoryObjectEx() noexcept = default;
-  CMemoryObjectEx(const void* bytes, std::size_t n) { assign(bytes, n); }
+  // Bytes that cannot be allocated leave the object empty, as a failed assign does.
+  CMemoryObjectEx(const void* bytes, std::size_t n) { (void)assign(bytes, n); }
 };
 
 // A non-owning view over caller memory. It never frees. Assigning re-points the view (a view
@@ -146,13 +148,13 @@ class fake_memblock_t final : public memoryblock_T<aloocator_cpp> {
     }
     return memoryblock_T::data(length);
   }
-  bool assign(const memoryblock_T& other) noexcept override {
+  [[nodiscard]] bool assign(const memoryblock_T& other) noexcept override {
     std::size_t n = 0;
     const std::uint8_t* p = other.data(&n);
     point(p, n, true);
     return true;
   }
-  bool assign(const void* bytes, std::size_t n) noexcept override {
+  [[nodiscard]] bool assign(const void* bytes, std::size_t n) noexcept override {
     point(bytes, n, true);
     return true;
   }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "agent/in_mem_storage.h"
-#include "agent/message_records.h"
+#include "agent/storage/in_mem_storage.h"
+#include "agent/storage/message_records.h"
 
 namespace ffactions {
 

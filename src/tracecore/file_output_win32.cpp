@@ -1,4 +1,4 @@
-#include "tracecore/output_file.h"
+#include "tracecore/file_output_win32.h"
 
 #include "tracecore/file_header_win32.h"
 

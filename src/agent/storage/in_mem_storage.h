@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/memory_block.h"
-#include "agent/running_ptr.h"
-#include "agent/storage_entries.h"
+#include "agent/storage/memory_block.h"
+#include "agent/storage/running_ptr.h"
+#include "agent/storage/storage_entries.h"
 
 namespace serialization::StorageNamed::InMemStorageSpace {
 
@@ -65,13 +65,13 @@ class CInMemStorage {
   // --- Values ------------------------------------------------------------------------------
   // Inserts a value or overwrites an existing one. Fails (false, nothing changes) for a null
   // name or null bytes, or when the name holds a section or an array.
-  bool set_value(const char* name, const void* bytes, std::size_t length, std::uint8_t kind,
+  [[nodiscard]] bool set_value(const char* name, const void* bytes, std::size_t length, std::uint8_t kind,
                  CSSection* section = nullptr);
-  bool set_int(const char* name, std::int32_t value, CSSection* section = nullptr);
-  bool set_flag(const char* name, bool value, CSSection* section = nullptr);
-  bool set_rect(const char* name, const rect32_t& value, CSSection* section = nullptr);
-  bool set_narrow(const char* name, std::string_view text, CSSection* section = nullptr);
-  bool set_wide(const char* name, std::u16string_view text, CSSection* section = nullptr);
+  [[nodiscard]] bool set_int(const char* name, std::int32_t value, CSSection* section = nullptr);
+  [[nodiscard]] bool set_flag(const char* name, bool value, CSSection* section = nullptr);
+  [[nodiscard]] bool set_rect(const char* name, const rect32_t& value, CSSection* section = nullptr);
+  [[nodiscard]] bool set_narrow(const char* name, std::string_view text, CSSection* section = nullptr);
+  [[nodiscard]] bool set_wide(const char* name, std::u16string_view text, CSSection* section = nullptr);
 
   // Succeed only when the entry exists and is a value (its kind is not checked); otherwise the
   // destination is left as it was.
@@ -106,7 +106,7 @@ class CInMemStorage {
   // --- Blocks ------------------------------------------------------------------------------
   // Writes the whole storage into `destination` with one allocation of the exact size.
   // Returns the bytes written (header included), 0 when the block could not be allocated.
-  std::size_t serialize(block_t& destination) const noexcept;
+  [[nodiscard]] std::size_t serialize(block_t& destination) const noexcept;
 
   // Replaces the contents with the storage the block holds. Returns the bytes consumed (header
   // included), 0 when the header is rejected (the root is then empty). A malformed body stops

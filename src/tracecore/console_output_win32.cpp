@@ -1,10 +1,10 @@
-#include "tracecore/output_console.h"
+#include "tracecore/console_output_win32.h"
 
 #include <cwchar>
 #include <vector>
 
 #include "platform/utf.h"
-#include "tracecore/output_ide.h"
+#include "tracecore/ide_output.h"
 
 namespace tracecore {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 
 namespace ffactions {
 

@@ -7,11 +7,11 @@
 
 #include "platform/platform.h"
 #include "platform/win32_raii.h"
-#include "tracecore/output_console.h"
-#include "tracecore/output_file.h"
-#include "tracecore/output_ide.h"
-#include "tracecore/record_mutex.h"
-#include "tracecore/trace_registry.h"
+#include "tracecore/console_output_win32.h"
+#include "tracecore/file_output_win32.h"
+#include "tracecore/ide_output.h"
+#include "tracecore/record_mutex_win32.h"
+#include "tracecore/trace_registry_win32.h"
 
 namespace tracecore {
 

@@ -1,4 +1,4 @@
-#include "agent/storage_entries.h"
+#include "agent/storage/storage_entries.h"
 
 #include <algorithm>
 #include <cstring>

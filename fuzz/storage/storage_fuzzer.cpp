@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/message_codec.h"
+#include "agent/storage/message_codec.h"
 
 namespace {
 

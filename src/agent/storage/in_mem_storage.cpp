@@ -1,4 +1,4 @@
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 
 #include <algorithm>
 #include <new>
@@ -56,7 +56,7 @@ std::shared_ptr<CSValue> value_slot(CSSection& section, const char* name) {
     return std::static_pointer_cast<CSValue>(existing);
   }
   auto value = std::make_shared<CSValue>();
-  section.put(name, value);
+  (void)section.put(name, value);  // a C string holds no NUL and the entry is new: it cannot fail
   return value;
 }
 

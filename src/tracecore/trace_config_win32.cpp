@@ -6,7 +6,7 @@
 
 #include "tracecore/trace.h"
 #include "tracecore/trace_info.h"
-#include "tracecore/trace_registry.h"
+#include "tracecore/trace_registry_win32.h"
 #include "tracecore/trace_settings.h"
 
 namespace tracecore {

@@ -1,4 +1,4 @@
-#include "tracecore/output_ide.h"
+#include "tracecore/ide_output.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "agent/message_codec.h"
+#include "agent/storage/message_codec.h"
 
 namespace ffactions {
 
@@ -22,6 +22,10 @@ read_error read_block(std::span<const std::uint8_t> block, CInMemStorage& out) n
 
 namespace {
 
+// Encoders write into a fresh storage under constant, distinct names: a set can neither meet a
+// null name nor a name that holds a section or an array, and a failed allocation throws. That
+// is why their results are not looked at.
+
 // A window handle field: the 32-bit reading rules apply to its travelling form.
 void get_window(const CInMemStorage& in, const char* name, window_handle_t& w, const CSSection* s) {
   std::int32_t v = window_to_int(w);
@@ -31,9 +35,9 @@ void get_window(const CInMemStorage& in, const char* name, window_handle_t& w, c
 void put_call_header(CInMemStorage& out, std::uint32_t request_id, window_handle_t target,
                      window_handle_t active) {
   auto header = out.get_section("callheader", true);
-  out.set_int("requestID", static_cast<std::int32_t>(request_id), header.get());
-  out.set_int("targetwnd", window_to_int(target), header.get());
-  out.set_int("activewnd", window_to_int(active), header.get());
+  (void)out.set_int("requestID", static_cast<std::int32_t>(request_id), header.get());
+  (void)out.set_int("targetwnd", window_to_int(target), header.get());
+  (void)out.set_int("activewnd", window_to_int(active), header.get());
 }
 
 void get_call_header(const CInMemStorage& in, std::uint32_t& request_id, window_handle_t& target,
@@ -47,18 +51,18 @@ void get_call_header(const CInMemStorage& in, std::uint32_t& request_id, window_
 
 void put_manifest_profile_id(CInMemStorage& out, const agent_request_t& r) {
   auto id = out.get_section("manifestprofileID", true);
-  out.set_wide("manifestfilename", r.manifest_name, id.get());
-  out.set_int("currentformindex", r.current_form, id.get());
-  out.set_int("profileindex", r.profile_index, id.get());
+  (void)out.set_wide("manifestfilename", r.manifest_name, id.get());
+  (void)out.set_int("currentformindex", r.current_form, id.get());
+  (void)out.set_int("profileindex", r.profile_index, id.get());
 }
 
 void put_profile_item(CInMemStorage& out, const profile_item_t& item, CSSection* s) {
-  out.set_int("value_op", item.value_op, s);
-  out.set_int("displayname_op", item.displayname_op, s);
-  out.set_wide("displayname", item.displayname, s);
-  out.set_wide("value", item.value, s);
-  out.set_narrow("dbname", item.dbname, s);
-  out.set_int("memid", item.memid, s);
+  (void)out.set_int("value_op", item.value_op, s);
+  (void)out.set_int("displayname_op", item.displayname_op, s);
+  (void)out.set_wide("displayname", item.displayname, s);
+  (void)out.set_wide("value", item.value, s);
+  (void)out.set_narrow("dbname", item.dbname, s);
+  (void)out.set_int("memid", item.memid, s);
 }
 
 void get_profile_item(const CInMemStorage& in, profile_item_t& item, const CSSection* s) {
@@ -75,31 +79,31 @@ void get_profile_item(const CInMemStorage& in, profile_item_t& item, const CSSec
 // --- Notices -------------------------------------------------------------------------------
 
 void encode(const aborted_notice_t& r, CInMemStorage& out) {
-  out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
+  (void)out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
 }
 
-void encode(const version_notice_t& r, CInMemStorage& out) { out.set_int("version", r.version); }
+void encode(const version_notice_t& r, CInMemStorage& out) { (void)out.set_int("version", r.version); }
 
 void encode(const highlight_notice_t& r, CInMemStorage& out) {
-  out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
-  out.set_int("accID", r.acc_id);
-  out.set_int("highlightagent", r.highlight_agent);
+  (void)out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
+  (void)out.set_int("accID", r.acc_id);
+  (void)out.set_int("highlightagent", r.highlight_agent);
 }
 
 void encode(const data_notice_t& r, CInMemStorage& out) {
-  out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
-  out.set_wide("manifestasstring", r.manifest_xml);
-  out.set_flag("ischangepasswordprofile", r.is_change_password_profile);
+  (void)out.set_int("requestID", static_cast<std::int32_t>(r.request_id));
+  (void)out.set_wide("manifestasstring", r.manifest_xml);
+  (void)out.set_flag("ischangepasswordprofile", r.is_change_password_profile);
   auto data = out.get_section("datatofillin", true);
   const fillin_data_t& d = r.data;
-  out.set_int("operation", d.operation, data.get());
-  out.set_int("profileindex", d.profile_index, data.get());
-  out.set_wide("profilename", d.profile_name, data.get());
-  out.set_wide("qlinkname", d.qlink_name, data.get());
-  out.set_int("submitprofile", d.submit_profile, data.get());
-  out.set_narrow("updatedate", d.update_date, data.get());
-  out.set_int("formindex", d.form_index, data.get());
-  out.set_flag("qlwocred", d.qlwocred, data.get());
+  (void)out.set_int("operation", d.operation, data.get());
+  (void)out.set_int("profileindex", d.profile_index, data.get());
+  (void)out.set_wide("profilename", d.profile_name, data.get());
+  (void)out.set_wide("qlinkname", d.qlink_name, data.get());
+  (void)out.set_int("submitprofile", d.submit_profile, data.get());
+  (void)out.set_narrow("updatedate", d.update_date, data.get());
+  (void)out.set_int("formindex", d.form_index, data.get());
+  (void)out.set_flag("qlwocred", d.qlwocred, data.get());
   auto items = out.get_sections_array("profileitems", true, data.get());
   for (const profile_item_t& item : d.items) put_profile_item(out, item, items->append().get());
 }
@@ -148,28 +152,28 @@ void encode_fillin_request(const agent_request_t& r, CInMemStorage& out) {
 
 void encode_create_manifest(const training_request_t& r, CInMemStorage& out) {
   put_call_header(out, r.request_id, r.target_window, r.active_window);
-  out.set_narrow("domainmanifestnames", r.domain_manifest_names);
-  out.set_narrow("newmanifestasstring", r.new_manifest_xml);
+  (void)out.set_narrow("domainmanifestnames", r.domain_manifest_names);
+  (void)out.set_narrow("newmanifestasstring", r.new_manifest_xml);
 }
 
 void encode_profile_operation(const agent_request_t& r, CInMemStorage& out) {
   put_call_header(out, r.request_id, r.target_window, r.active_window);
-  out.set_int("operation", r.operation);
+  (void)out.set_int("operation", r.operation);
   put_manifest_profile_id(out, r);
 }
 
 void encode_change_password(const training_request_t& r, CInMemStorage& out) {
   put_call_header(out, r.request_id, r.target_window, r.active_window);
-  out.set_narrow("domainmanifestnames", r.domain_manifest_names);
+  (void)out.set_narrow("domainmanifestnames", r.domain_manifest_names);
 }
 
 void encode(const highlight_rect_t& r, CInMemStorage& out) {
-  out.set_rect("accIDrect", r.rect);
-  out.set_int("highlightagent", r.highlight_agent);
+  (void)out.set_rect("accIDrect", r.rect);
+  (void)out.set_int("highlightagent", r.highlight_agent);
 }
 
 void encode(const reply_window_t& r, CInMemStorage& out) {
-  out.set_int("replytowindow", window_to_int(r.reply_to_window));
+  (void)out.set_int("replytowindow", window_to_int(r.reply_to_window));
 }
 
 void decode(const CInMemStorage& in, agent_request_t& r) {

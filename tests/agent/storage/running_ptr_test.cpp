@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "agent/running_ptr.h"
+#include "agent/storage/running_ptr.h"
 #include "block_test_util.h"
 
 namespace {

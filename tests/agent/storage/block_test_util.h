@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/in_mem_storage.h"
+#include "agent/storage/in_mem_storage.h"
 #include "platform/platform.h"
 
 namespace storage_test {

@@ -1,7 +1,7 @@
 // Byte blocks: owned copies, buffer reuse, and non-owning views.
 #include <gtest/gtest.h>
 
-#include "agent/memory_block.h"
+#include "agent/storage/memory_block.h"
 
 namespace {
 

@@ -1,0 +1,36 @@
+#include "platform/secret.h"
+
+namespace platform {
+
+void secure_wipe(void* p, std::size_t n) noexcept {
+  if (!p || n == 0) return;
+  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = 0;
+#if defined(__GNUC__) || defined(__clang__)
+  // Tells the compiler the zeros are read, so the stores cannot be dropped as dead.
+  __asm__ __volatile__("" : : "r"(p) : "memory");
+#endif
+}
+
+secret_u16_t::secret_u16_t(secret_u16_t&& other) noexcept : text_(std::move(other.text_)) {
+  // A short text is copied by the move and its characters stay in the source's own buffer.
+  other.wipe();
+}
+
+secret_u16_t& secret_u16_t::operator=(secret_u16_t&& other) noexcept {
+  if (this != &other) {
+    wipe();
+    text_ = std::move(other.text_);
+    other.wipe();
+  }
+  return *this;
+}
+
+void secret_u16_t::wipe() noexcept {
+  // Cover the whole buffer: characters past the current length may be left from longer text.
+  text_.resize(text_.capacity());
+  secure_wipe(text_.data(), text_.size() * sizeof(char16_t));
+  text_.clear();
+}
+
+}  // namespace platform

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "component/IQVAgentClient.h"
-#include "include_extension/EntryGuard.h"
+#include "tracecore/guard.h"
 #include "include_extension/ExtensionImpl.h"
 
 namespace qvagentclient {
@@ -32,7 +32,7 @@ nsresult construct(nsISupports* outer, const nsIID& iid, void** result) noexcept
   *result = nullptr;
   if (outer) return NS_ERROR_NO_AGGREGATION;
   CExtensionImpl* object = nullptr;
-  bool built = qvext::run_guarded([&] { object = new CExtensionImpl(); });
+  bool built = tracecore::guarded([&] { object = new CExtensionImpl(); });
   if (!built || !object) return NS_ERROR_OUT_OF_MEMORY;
   object->AddRef();
   nsresult rv = object->QueryInterface(iid, result);

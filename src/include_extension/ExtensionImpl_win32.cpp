@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "include_extension/ComError.h"
 #include "include_extension/documents/DocumentAddress.h"
-#include "include_extension/EntryGuard.h"
-#include "include_extension/TraceLevels.h"
+#include "tracecore/guard.h"
+#include "tracecore/levels.h"
 #include "include_extension/dom/Utils.h"
 #include "include_extension/windows/AgentWindow_win32.h"
 #include "include_extension/windows/BrowserWindows_win32.h"
@@ -102,7 +101,7 @@ nsresult CExtensionImpl::entry(const char* scope, bool needs_agent, Work&& work)
     QV_TRACE(QV_LEVEL(04) "Invalid QVAgent");
     return NS_OK;
   }
-  qvext::run_guarded(std::forward<Work>(work));
+  tracecore::guarded(std::forward<Work>(work));
   return NS_OK;
 }
 
@@ -167,7 +166,7 @@ void CExtensionImpl::initialize() {
   if (!services_.message_window->alive()) {
     agent_window_ = as_handle(qvext::windows::find_agent_window());
     // Without the Agent there is nothing to talk to: the flag keeps its value.
-    if (!is_window(agent_window_)) throw errors::com_error(NS_ERROR_UNEXPECTED);
+    if (!is_window(agent_window_)) throw tracecore::com_error(NS_ERROR_UNEXPECTED);
     services_.message_window->create(top_level_, agent_window_);
   }
   agent_present_ = is_window(agent_window_);

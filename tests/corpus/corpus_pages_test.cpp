@@ -307,8 +307,8 @@ void CorpusPage::check_fill_in() {
                                                             manifests::ft_edit, true));
     fill_profile_t profile;
     profile.submit = 1;
-    profile.items.push_back(fill_item_t{"user", -1, secret_u16_t(kUser16)});
-    profile.items.push_back(fill_item_t{"pass", -1, secret_u16_t(kPassword16)});
+    profile.items.push_back(fill_item_t{"user", -1, platform::secret_u16_t(kUser16)});
+    profile.items.push_back(fill_item_t{"pass", -1, platform::secret_u16_t(kPassword16)});
 
     page().clear_actions();
     EXPECT_EQ(ffcontrols::send(manifest, controls, profile), NS_OK);

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "docmodel/page.h"
-#include "include_extension/ComError.h"
 #include "include_extension/documents/DocumentAddress.h"
 #include "include_extension/documents/DocumentIds.h"
 #include "include_extension/ExtensionImpl.h"
@@ -120,7 +119,7 @@ TEST_F(Extension, AnythingTheWorkThrowsIsTracedAndTheResultIsStillOk) {
   };
   const row rows[] = {
       {[] { throw std::runtime_error("broken pipe"); }, "std: broken pipe"},
-      {[] { throw errors::com_error(0x80070005u); }, "com"},
+      {[] { throw tracecore::com_error(0x80070005u); }, "com"},
       {[] { throw 17; }, "oo"},
   };
   for (const row& r : rows) {

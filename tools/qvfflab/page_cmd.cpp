@@ -15,7 +15,7 @@
 #include "docmodel/snapshot.h"
 #include "include_extension/controls/Controls.h"
 #include "include_extension/controls/FillIn.h"
-#include "include_extension/SecureWipe.h"
+#include "platform/secret.h"
 #include "manifest/reader.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -70,16 +70,16 @@ fill_profile_t load_profile(const char* path) {
       fi.index = item.value("index", -1);
       std::string& value = item.at("value").get_ref<std::string&>();
       std::u16string wide = platform::utf8_to_utf16(value);
-      fi.value = secret_u16_t(wide);
-      secure_wipe(wide.data(), wide.size() * sizeof(char16_t));
-      secure_wipe(value.data(), value.size());
+      fi.value = platform::secret_u16_t(wide);
+      platform::secure_wipe(wide.data(), wide.size() * sizeof(char16_t));
+      platform::secure_wipe(value.data(), value.size());
       profile.items.push_back(std::move(fi));
     }
   } catch (const nlohmann::json::exception& e) {
-    secure_wipe(text->data(), text->size());
+    platform::secure_wipe(text->data(), text->size());
     throw std::runtime_error(std::string("bad profile: ") + e.what());
   }
-  secure_wipe(text->data(), text->size());
+  platform::secure_wipe(text->data(), text->size());
   return profile;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "include_extension/TraceLevels.h"
+#include "tracecore/levels.h"
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 

@@ -10,7 +10,7 @@
 
 #include "include_extension/controls/Control.h"
 #include "include_extension/controls/Controls.h"
-#include "include_extension/SecureWipe.h"
+#include "platform/secret.h"
 #include "manifest/model.h"
 
 namespace qvext::controls {
@@ -19,7 +19,7 @@ namespace qvext::controls {
 struct fill_item_t {
   std::string name;         // the dbname of the fields it fills
   std::int32_t index = -1;  // the field it is meant for (the field's accid); -1 any field
-  secret_u16_t value;       // wiped when the item goes
+  platform::secret_u16_t value;       // wiped when the item goes
 };
 
 struct fill_profile_t {

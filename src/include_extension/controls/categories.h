@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "include_extension/TraceLevels.h"
+#include "tracecore/levels.h"
 #include "include_extension/dom/Utils.h"
 #include "tracecore/trace.h"
 

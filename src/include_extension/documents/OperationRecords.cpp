@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "include_extension/TraceLevels.h"
+#include "tracecore/levels.h"
 #include "tracecore/trace.h"
 #include "xpcom/nscore.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "include_extension/TraceLevels.h"
+#include "tracecore/levels.h"
 #include "include_extension/documents/DocumentAddress.h"
 #include "platform/platform.h"
 #include "tracecore/trace.h"

@@ -1,6 +1,6 @@
 #include "include_extension/dom/DOMDocumentXBL.h"
 
-#include "include_extension/TraceLevels.h"
+#include "tracecore/levels.h"
 #include "include_extension/dom/Utils.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"

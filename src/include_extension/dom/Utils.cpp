@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "include_extension/dom/DOMNSHTMLElement.h"
-#include "include_extension/TraceLevels.h"
+#include "tracecore/levels.h"
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"

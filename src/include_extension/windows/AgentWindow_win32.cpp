@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "include_extension/TraceLevels.h"
+#include "tracecore/levels.h"
 #include "tracecore/trace.h"
 
 namespace qvext::windows {

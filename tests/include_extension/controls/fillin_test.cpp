@@ -22,7 +22,7 @@ using tracecore::testing::capture_t;
 using texts_t = std::vector<std::string>;
 
 fill_item_t item(std::string name, std::u16string_view value, std::int32_t index = -1) {
-  return fill_item_t{std::move(name), index, secret_u16_t(value)};
+  return fill_item_t{std::move(name), index, platform::secret_u16_t(value)};
 }
 
 fill_profile_t profile(std::int32_t submit, std::vector<fill_item_t> items) {
@@ -392,45 +392,6 @@ TEST_F(FillIn, CredentialValuesNeverReachTheTrace) {
   EXPECT_TRUE(trace.contains("Done with label"));
   EXPECT_EQ(trace.count(secret8), 0u) << trace.dump();
   EXPECT_EQ(trace.count("Pw-7f3e9c2a"), 0u);
-}
-
-TEST(SecureWipe, ZerosTheBytesItIsGiven) {
-  unsigned char buffer[64];
-  std::memset(buffer, 0xAB, sizeof buffer);
-  secure_wipe(buffer + 8, 40);
-  for (std::size_t i = 0; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], (i >= 8 && i < 48) ? 0 : 0xAB) << i;
-  secure_wipe(nullptr, 10);  // nothing to do, no crash
-}
-
-TEST(SecureWipe, SecretTextLeavesNothingBehind) {
-  // A short text lives inside the object itself: its bytes are inspectable after destruction.
-  alignas(secret_u16_t) unsigned char storage[sizeof(secret_u16_t)];
-  auto* s = new (storage) secret_u16_t(u"pw1");
-  EXPECT_EQ(s->view(), u"pw1");
-  s->~secret_u16_t();
-  const char16_t needle[] = u"pw1";
-  EXPECT_EQ(std::search(storage, storage + sizeof storage, reinterpret_cast<const unsigned char*>(needle),
-                        reinterpret_cast<const unsigned char*>(needle) + 6),
-            storage + sizeof storage);
-
-  // Moving wipes the source (which for a short text kept its characters in place).
-  alignas(secret_u16_t) unsigned char from_storage[sizeof(secret_u16_t)];
-  auto* from = new (from_storage) secret_u16_t(u"pw1");
-  secret_u16_t to(std::move(*from));
-  EXPECT_EQ(to.view(), u"pw1");
-  EXPECT_TRUE(from->empty());
-  EXPECT_EQ(std::search(from_storage, from_storage + sizeof from_storage, reinterpret_cast<const unsigned char*>(needle),
-                        reinterpret_cast<const unsigned char*>(needle) + 6),
-            from_storage + sizeof from_storage);
-  from->~secret_u16_t();
-
-  // A long text on the heap: wipe() zeros its whole buffer before anything is released.
-  secret_u16_t longer(u"a much longer password that does not fit inline");
-  const char16_t* data = longer.view().data();
-  std::size_t n = longer.view().size();
-  longer.wipe();
-  EXPECT_TRUE(longer.empty());
-  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(data[i], u'\0') << i;  // the buffer is kept until destruction
 }
 
 }  // namespace

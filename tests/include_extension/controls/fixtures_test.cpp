@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, FixturePage, ::testing::ValuesIn(kPages),
 fill_profile_t login_profile() {
   fill_profile_t p;
   p.submit = 1;
-  p.items.push_back(fill_item_t{"user", -1, secret_u16_t(u"alice")});
-  p.items.push_back(fill_item_t{"pwd", -1, secret_u16_t(u"s3cret")});
+  p.items.push_back(fill_item_t{"user", -1, platform::secret_u16_t(u"alice")});
+  p.items.push_back(fill_item_t{"pwd", -1, platform::secret_u16_t(u"s3cret")});
   return p;
 }
 
@@ -143,8 +143,8 @@ TEST(ChangePasswordFixture, OldNewAndConfirmation) {
   docmodel::page_t page = docmodel::load_snapshot(kFixtures / "pages" / "change-password.xml");
   ffcontrols controls(page.document());
   fill_profile_t p;
-  p.items.push_back(fill_item_t{"old", -1, secret_u16_t(u"old-pw")});
-  p.items.push_back(fill_item_t{"new", -1, secret_u16_t(u"new-pw")});
+  p.items.push_back(fill_item_t{"old", -1, platform::secret_u16_t(u"old-pw")});
+  p.items.push_back(fill_item_t{"new", -1, platform::secret_u16_t(u"new-pw")});
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send_change_password(controls, p), NS_OK);
   EXPECT_EQ(page.action_texts(), (std::vector<std::string>{"focus #old", "value #old = old-pw", "focus #new1",

@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "include_extension/EntryGuard.h"
 #include "include_extension/documents/OperationRecords.h"
 #include "tracecore/test_sink.h"
 
@@ -110,22 +109,6 @@ TEST(OperationRecords, EraseOfAnAbsentRecordIsIgnored) {
   records.erase(1);
   EXPECT_FALSE(records.contains(1));
   EXPECT_EQ(records.size(), 0u);
-}
-
-TEST(EntryGuard, EveryKindOfExceptionIsTracedAndContained) {
-  tracecore::testing::capture_t trace;
-  EXPECT_TRUE(qvext::run_guarded([] {}));
-  EXPECT_FALSE(qvext::run_guarded([] { throw std::runtime_error("disk on fire"); }));
-  EXPECT_TRUE(trace.contains("std: disk on fire"));
-  EXPECT_FALSE(qvext::run_guarded([] { throw errors::com_error(NS_ERROR_UNEXPECTED); }));
-  EXPECT_TRUE(trace.contains_matching("(?:0x)?8000FFFF.*com")) << trace.dump();
-  EXPECT_FALSE(qvext::run_guarded([] { throw 42; }));
-  EXPECT_TRUE(trace.contains("oo"));
-  for (const auto& line : trace.lines()) {
-    if (line.text.find("std:") != std::string::npos || line.text.find(" oo") != std::string::npos) {
-      EXPECT_EQ(line.kind, 'E');
-    }
-  }
 }
 
 }  // namespace

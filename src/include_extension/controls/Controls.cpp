@@ -37,15 +37,15 @@ void frame_documents(nsIDOMDocument* document, std::vector<nsCOMPtr<nsIDOMDocume
   nsCOMPtr<nsIDOMWindow> window;
   nsCOMPtr<nsIDOMWindowCollection> frames;
   PRUint32 count = 0;
-  if (NSOK(GetDocumentWindow(document, getter_AddRefs(window))) != NS_OK ||
-      NSOK(window->GetFrames(getter_AddRefs(frames))) != NS_OK || NSPTR(frames) != NS_OK ||
-      NSOK(frames->GetLength(&count)) != NS_OK)
+  if (NS_FAILED(NSOK(GetDocumentWindow(document, getter_AddRefs(window)))) ||
+      NS_FAILED(NSOK(window->GetFrames(getter_AddRefs(frames)))) || NS_FAILED(NSPTR(frames)) ||
+      NS_FAILED(NSOK(frames->GetLength(&count))))
     return;
   for (PRUint32 i = 0; i < count; ++i) {
     nsCOMPtr<nsIDOMWindow> frame;
     nsCOMPtr<nsIDOMDocument> frameDocument;
-    if (NSOK(frames->Item(i, getter_AddRefs(frame))) != NS_OK || NSPTR(frame) != NS_OK ||
-        NSOK(frame->GetDocument(getter_AddRefs(frameDocument))) != NS_OK)
+    if (NS_FAILED(NSOK(frames->Item(i, getter_AddRefs(frame)))) || NS_FAILED(NSPTR(frame)) ||
+        NS_FAILED(NSOK(frame->GetDocument(getter_AddRefs(frameDocument)))))
       continue;
     out.push_back(frameDocument);
     if (frameDocument) frame_documents(frameDocument, out, depth + 1);
@@ -71,20 +71,20 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
   }
   std::string url;
   nsCOMPtr<nsIDOMHTMLDocument> cphtmldoc = do_QueryInterface(document);
-  if (NSPTR(cphtmldoc) == NS_OK) {
+  if (NS_SUCCEEDED(NSPTR(cphtmldoc))) {
     xpcom::ns_string_t text;
-    if (NSOK(cphtmldoc->GetURL(text)) == NS_OK) url = utf8(text.view());
+    if (NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(text)))) url = utf8(text.view());
   }
   QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", url.c_str());
   for (const char16_t* tag : s_aesEnumTags) {
     nsCOMPtr<nsIDOMNodeList> list;
     PRUint32 length = 0;
-    if (NSOK(document->GetElementsByTagName(borrow(tag), getter_AddRefs(list))) != NS_OK ||
-        NSPTR(list) != NS_OK || NSOK(list->GetLength(&length)) != NS_OK)
+    if (NS_FAILED(NSOK(document->GetElementsByTagName(borrow(tag), getter_AddRefs(list)))) ||
+        NS_FAILED(NSPTR(list)) || NS_FAILED(NSOK(list->GetLength(&length))))
       continue;
     for (PRUint32 i = 0; i < length; ++i) {
       nsCOMPtr<nsIDOMNode> node;
-      if (list->Item(i, getter_AddRefs(node)) != NS_OK || !node) {
+      if (NS_FAILED(list->Item(i, getter_AddRefs(node))) || !node) {
         errorf(NS_ERROR_INVALID_POINTER, "null element: %d", int(i));
         continue;
       }
@@ -159,7 +159,8 @@ std::vector<control_record_t> ffcontrols::snapshot(std::string_view text) {
   std::vector<control_record_t> records;
   records.reserve(controls_.size());
   for (ffcontrol& control : controls_) {
-    ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label);
+    // A control whose label cannot be read is still recorded, without one.
+    static_cast<void>(ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label));
     records.push_back(static_cast<const control_record_t&>(control));
     if (!text.empty()) records.back().text = std::string(text);
   }
@@ -169,7 +170,7 @@ std::vector<control_record_t> ffcontrols::snapshot(std::string_view text) {
 bool ffcontrols::HasFirefoxControls(nsIDOMElement* element) {
   QV_SCOPE("ffcontrols::HasFirefoxControls");
   nsCOMPtr<nsIDOMDocument> document;
-  if (!element || element->GetOwnerDocument(getter_AddRefs(document)) != NS_OK || !document) {
+  if (!element || NS_FAILED(element->GetOwnerDocument(getter_AddRefs(document))) || !document) {
     QV_TRACE_ERROR("pdomelement_ is null", NS_ERROR_INVALID_POINTER);
     return false;
   }
@@ -178,12 +179,12 @@ bool ffcontrols::HasFirefoxControls(nsIDOMElement* element) {
     if (found) break;
     nsCOMPtr<nsIDOMNodeList> list;
     PRUint32 length = 0;
-    if (NSOK(element->GetElementsByTagName(borrow(tag), getter_AddRefs(list))) != NS_OK ||
-        NSPTR(list) != NS_OK || NSOK(list->GetLength(&length)) != NS_OK)
+    if (NS_FAILED(NSOK(element->GetElementsByTagName(borrow(tag), getter_AddRefs(list)))) ||
+        NS_FAILED(NSPTR(list)) || NS_FAILED(NSOK(list->GetLength(&length))))
       continue;
     for (PRUint32 i = 0; i < length && !found; ++i) {
       nsCOMPtr<nsIDOMNode> node;
-      if (list->Item(i, getter_AddRefs(node)) != NS_OK || !node) {
+      if (NS_FAILED(list->Item(i, getter_AddRefs(node))) || !node) {
         errorf(NS_ERROR_INVALID_POINTER, "null element: %d", int(i));
         continue;
       }

@@ -45,7 +45,7 @@ nsresult sendEnter(nsIDOMDocument* document, nsIDOMHTMLInputElement* target) {
     return NS_ERROR_INVALID_POINTER;
   }
   nsCOMPtr<nsIDOMAbstractView> cpdomaabsview;
-  if (cpdomdocview->GetDefaultView(getter_AddRefs(cpdomaabsview)) != NS_OK || !cpdomaabsview) {
+  if (NS_FAILED(cpdomdocview->GetDefaultView(getter_AddRefs(cpdomaabsview))) || !cpdomaabsview) {
     QV_TRACE_ERROR("no cpdomaabsview", NS_ERROR_INVALID_POINTER);
     return NS_ERROR_INVALID_POINTER;
   }
@@ -57,22 +57,19 @@ nsresult sendEnter(nsIDOMDocument* document, nsIDOMHTMLInputElement* target) {
 
   static const char16_t* const kTypes[3] = {u"keydown", u"keypress", u"keyup"};
   nsCOMPtr<nsIDOMKeyEvent> events[3];
-  nsresult rv = NS_OK;
-  for (int i = 0; i < 3 && rv == NS_OK; ++i) {
+  // All three events are made before any is sent: no key stroke at all rather than half of one.
+  for (int i = 0; i < 3; ++i) {
     nsCOMPtr<nsIDOMEvent> event;
-    rv = NSOK(cpdomdocevent->CreateEvent(borrow(u"KeyboardEvent"), getter_AddRefs(event)));
-    if (rv == NS_OK) {
-      events[i] = do_QueryInterface(event);
-      rv = NSPTR(events[i]);
-    }
-    if (rv == NS_OK)
-      rv = NSOK(events[i]->InitKeyEvent(borrow(kTypes[i]), PR_TRUE, PR_TRUE, cpdomaabsview, PR_FALSE, PR_FALSE,
-                                            PR_FALSE, PR_FALSE, nsIDOMKeyEvent::DOM_VK_RETURN, 0));
+    NS_RETURN_IF_FAILED(cpdomdocevent->CreateEvent(borrow(u"KeyboardEvent"), getter_AddRefs(event)));
+    events[i] = do_QueryInterface(event);
+    NS_RETURN_IF_NULL(events[i]);
+    NS_RETURN_IF_FAILED(events[i]->InitKeyEvent(borrow(kTypes[i]), PR_TRUE, PR_TRUE, cpdomaabsview, PR_FALSE,
+                                                PR_FALSE, PR_FALSE, PR_FALSE, nsIDOMKeyEvent::DOM_VK_RETURN, 0));
   }
-  if (rv != NS_OK) return rv;  // no key stroke at all rather than half of one
 
-  NSOK(target->Focus());
-  for (int i = 0; i < 3 && rv == NS_OK; ++i) {
+  NSOK_IGNORED(target->Focus());  // a key stroke still reaches an element that refuses the focus
+  nsresult rv = NS_OK;
+  for (int i = 0; i < 3 && NS_SUCCEEDED(rv); ++i) {
     PRBool notCancelled = PR_TRUE;
     rv = NSOK(cpdomeventtarget->DispatchEvent(events[i], &notCancelled));
   }
@@ -83,12 +80,12 @@ nsresult sendEnter(nsIDOMDocument* document, nsIDOMHTMLInputElement* target) {
 // Clicks the form's submit control, or sends Enter to the target when none can be identified.
 nsresult submit(nsIDOMHTMLInputElement* target) {
   nsCOMPtr<nsIDOMDocument> document;
-  if (!target || target->GetOwnerDocument(getter_AddRefs(document)) != NS_OK || !document) {
+  if (!target || NS_FAILED(target->GetOwnerDocument(getter_AddRefs(document))) || !document) {
     QV_TRACE_ERROR("no document to submit", NS_ERROR_INVALID_POINTER);
     return NS_ERROR_INVALID_POINTER;
   }
   nsCOMPtr<nsIDOMHTMLFormElement> cphtmlformelement;
-  NSOK(target->GetForm(getter_AddRefs(cphtmlformelement)));
+  NSOK_IGNORED(target->GetForm(getter_AddRefs(cphtmlformelement)));  // without a form, Enter is sent
 
   nsCOMPtr<nsIDOMHTMLInputElement> cpdhieSubmit;
   std::u16string esSubmitType;  // the type of the last input that decided about the candidate
@@ -96,19 +93,20 @@ nsresult submit(nsIDOMHTMLInputElement* target) {
   if (cphtmlformelement) {
     nsCOMPtr<nsIDOMNodeList> inputs;
     PRUint32 length = 0;
-    if (NSOK(document->GetElementsByTagName(borrow(u"input"), getter_AddRefs(inputs))) == NS_OK &&
-        NSPTR(inputs) == NS_OK && NSOK(inputs->GetLength(&length)) == NS_OK) {
+    if (NS_SUCCEEDED(NSOK(document->GetElementsByTagName(borrow(u"input"), getter_AddRefs(inputs)))) &&
+        NS_SUCCEEDED(NSPTR(inputs)) && NS_SUCCEEDED(NSOK(inputs->GetLength(&length)))) {
       for (PRUint32 i = 0; i < length; ++i) {
         nsCOMPtr<nsIDOMNode> node;
-        if (inputs->Item(i, getter_AddRefs(node)) != NS_OK || !node) continue;
+        if (NS_FAILED(inputs->Item(i, getter_AddRefs(node))) || !node) continue;
         nsCOMPtr<nsIDOMHTMLInputElement> phtmlinputelement = do_QueryInterface(node);
         if (!phtmlinputelement) continue;
         nsCOMPtr<nsIDOMHTMLFormElement> form;
-        if (phtmlinputelement->GetForm(getter_AddRefs(form)) != NS_OK || !sameObject(form, cphtmlformelement)) continue;
+        if (NS_FAILED(phtmlinputelement->GetForm(getter_AddRefs(form))) || !sameObject(form, cphtmlformelement))
+          continue;
         bool visible = false;
-        if (CDOMNSHTMLElement(phtmlinputelement.get()).getVisibility(visible) != NS_OK || !visible) continue;
+        if (NS_FAILED(CDOMNSHTMLElement(phtmlinputelement.get()).getVisibility(visible)) || !visible) continue;
         xpcom::ns_string_t typeText;
-        if (NSOK(phtmlinputelement->GetType(typeText)) != NS_OK) continue;
+        if (NS_FAILED(NSOK(phtmlinputelement->GetType(typeText)))) continue;
         std::u16string_view type = typeText.view();
         if (tracecore::category_on(cat_fillin))
           tracecore::message(QV_LEVEL(02) "phtmlinputelement = 0x%X, cpdhieSubmit = %s, pdomnode = %s",
@@ -142,7 +140,7 @@ nsresult submit(nsIDOMHTMLInputElement* target) {
     }
   }
   if (cpdhieSubmit) {
-    NSOK(cpdhieSubmit->Focus());
+    NSOK_IGNORED(cpdhieSubmit->Focus());  // the click decides, focused or not
     return NSOK(cpdhieSubmit->Click());
   }
   return sendEnter(document, target);
@@ -167,12 +165,12 @@ nsresult write_value(const ffcontrol& control, const manifests::field& field, co
     switch (control.type) {
       case kind_edit:
       case kind_psw:
-        NSOK(input->Focus());
+        NSOK_IGNORED(input->Focus());  // the value is written even where the focus is refused
         rv = NSOK(input->SetValue(borrow(item.value.view())));
         break;
       case kind_check:
       case kind_radio:
-        NSOK(input->Focus());
+        NSOK_IGNORED(input->Focus());  // the value is written even where the focus is refused
         rv = NSOK(input->SetChecked(item.value.view() == u"1" ? PR_TRUE : PR_FALSE));
         break;
       default:
@@ -184,22 +182,23 @@ nsresult write_value(const ffcontrol& control, const manifests::field& field, co
     PRUint32 count = 0;
     PRInt32 current = -1;
     rv = NSPTR(select);
-    if (rv == NS_OK) {
-      NSOK(select->Focus());
+    if (NS_SUCCEEDED(rv)) {
+      NSOK_IGNORED(select->Focus());  // the selection is made even where the focus is refused
       rv = NSOK(select->GetOptions(getter_AddRefs(options)));
     }
-    if (rv == NS_OK) rv = NSPTR(options);
-    if (rv == NS_OK) rv = NSOK(options->GetLength(&count));
-    if (rv == NS_OK) rv = NSOK(select->GetSelectedIndex(&current));
-    if (rv == NS_OK) {
+    if (NS_SUCCEEDED(rv)) rv = NSPTR(options);
+    if (NS_SUCCEEDED(rv)) rv = NSOK(options->GetLength(&count));
+    if (NS_SUCCEEDED(rv)) rv = NSOK(select->GetSelectedIndex(&current));
+    if (NS_SUCCEEDED(rv)) {
       PRInt32 match = -1;
       for (PRUint32 i = 0; i < count && match < 0; ++i) {
         nsCOMPtr<nsIDOMNode> option;
         nsCOMPtr<nsIDOMNode> child;
-        if (NSOK(options->Item(i, getter_AddRefs(option))) != NS_OK || !option) continue;
-        if (NSOK(option->GetFirstChild(getter_AddRefs(child))) != NS_OK || !child) continue;
+        if (NS_FAILED(NSOK(options->Item(i, getter_AddRefs(option)))) || !option) continue;
+        if (NS_FAILED(NSOK(option->GetFirstChild(getter_AddRefs(child)))) || !child) continue;
         xpcom::ns_string_t text;
-        if (NSOK(child->GetNodeValue(text)) == NS_OK && iequals(text.view(), item.value.view())) match = PRInt32(i);
+        if (NS_SUCCEEDED(NSOK(child->GetNodeValue(text))) && iequals(text.view(), item.value.view()))
+          match = PRInt32(i);
       }
       if (match != current) rv = NSOK(select->SetSelectedIndex(match));
     }
@@ -238,9 +237,9 @@ nsresult ffcontrols::send(const manifests::manifest& manifest, ffcontrols& contr
     ns = write_value(currentcontrol, field, *item);
     if (currentcontrol.type == kind_psw || currentcontrol.type == kind_edit) {
       nsCOMPtr<nsIDOMHTMLElement> cpdomelement;
-      if (NSOK(currentcontrol.get_dom_element(cpdomelement)) == NS_OK) {
+      if (NS_SUCCEEDED(NSOK(currentcontrol.get_dom_element(cpdomelement)))) {
         nsCOMPtr<nsIDOMHTMLInputElement> cpdhieEditable = do_QueryInterface(cpdomelement);
-        if (NSPTR(cpdhieEditable) == NS_OK) {
+        if (NS_SUCCEEDED(NSPTR(cpdhieEditable))) {
           if (currentcontrol.type == kind_psw) {
             enterTarget = cpdhieEditable;
             passwordSeen = true;
@@ -251,7 +250,7 @@ nsresult ffcontrols::send(const manifests::manifest& manifest, ffcontrols& contr
       }
     }
   }
-  if (ns != NS_OK) {
+  if (NS_FAILED(ns)) {
     QV_TRACE_CAT(cat_fillin, QV_LEVEL(04) "ns = 0x%X", unsigned(ns));
     return ns;
   }
@@ -279,7 +278,7 @@ nsresult ffcontrols::send_change_password(ffcontrols& controls, const fill_profi
     if (control.type != kind_psw) continue;
     rv = write_value(control, defaults, profile.items[p]);
     if (p == 0) p = 1;
-    if (rv != NS_OK) break;
+    if (NS_FAILED(rv)) break;
   }
   return rv;
 }

@@ -66,12 +66,12 @@ LabelStatus classify_label_node(nsIDOMNode* node, const std::string& label, Stop
   LabelStatus status = LabelStatus_handle;
   nsCOMPtr<nsIDOMElement> element = do_QueryInterface(node);
   xpcom::ns_string_t tagText;
-  if (element && element->GetTagName(tagText) == NS_OK) {
+  if (element && NS_SUCCEEDED(element->GetTagName(tagText))) {
     std::u16string_view tag = tagText.view();
     if (iequals(tag, u"input")) {
       nsCOMPtr<nsIDOMHTMLInputElement> input = do_QueryInterface(node);
       xpcom::ns_string_t type;
-      bool hidden = input && input->GetType(type) == NS_OK && iequals(type.view(), u"hidden");
+      bool hidden = input && NS_SUCCEEDED(input->GetType(type)) && iequals(type.view(), u"hidden");
       status = hidden ? LabelStatus_handle : LabelStatus_stop;
     } else if (iequals(tag, u"form") || iequals(tag, u"select")) {
       status = LabelStatus_stop;
@@ -108,9 +108,9 @@ void findlabel(nsIDOMNode* parent, nsIDOMNode* start, std::string& label, label_
     nsCOMPtr<nsIDOMNodeList> children;
     PRUint32 count = 0;
     nsr = NSOK(parent->GetChildNodes(getter_AddRefs(children)));
-    if (nsr == NS_OK) nsr = NSPTR(children);
-    if (nsr == NS_OK) nsr = NSOK(children->GetLength(&count));
-    if (nsr == NS_OK && count > 0) {
+    if (NS_SUCCEEDED(nsr)) nsr = NSPTR(children);
+    if (NS_SUCCEEDED(nsr)) nsr = NSOK(children->GetLength(&count));
+    if (NS_SUCCEEDED(nsr) && count > 0) {
       nsCOMPtr<nsISupports> startIdentity = do_QueryInterface(start);
       bool found = start == nullptr;
       LabelStatus last = LabelStatus_undefined;
@@ -119,8 +119,8 @@ void findlabel(nsIDOMNode* parent, nsIDOMNode* start, std::string& label, label_
            i += forward ? 1 : -1) {
         nsCOMPtr<nsIDOMNode> child;
         PRUint16 nodeType = 0;
-        if (NSOK(children->Item(PRUint32(i), getter_AddRefs(child))) != NS_OK || !child) continue;
-        if (NSOK(child->GetNodeType(&nodeType)) != NS_OK) continue;
+        if (NS_FAILED(NSOK(children->Item(PRUint32(i), getter_AddRefs(child)))) || !child) continue;
+        if (NS_FAILED(NSOK(child->GetNodeType(&nodeType)))) continue;
         if (nodeType == nsIDOMNode::ELEMENT_NODE) {
           if (found) {
             last = classify_label_node(child, label, stop);
@@ -142,14 +142,15 @@ void findlabel(nsIDOMNode* parent, nsIDOMNode* start, std::string& label, label_
           }
         } else if (nodeType == nsIDOMNode::TEXT_NODE && found) {
           xpcom::ns_string_t text;
-          if (NSOK(child->GetNodeValue(text)) == NS_OK) addText(label, utf8(trim_label_text(text.view())), direction);
+          if (NS_SUCCEEDED(NSOK(child->GetNodeValue(text))))
+            addText(label, utf8(trim_label_text(text.view())), direction);
         }
       }
     }
     // Widen to the text beside the parent, unless the parent is itself a boundary.
     if (!stop.stop && start) {
       nsCOMPtr<nsIDOMNode> grandparent;
-      if (parent->GetParentNode(getter_AddRefs(grandparent)) == NS_OK && grandparent &&
+      if (NS_SUCCEEDED(parent->GetParentNode(getter_AddRefs(grandparent))) && grandparent &&
           classify_label_node(parent, label, stop) == LabelStatus_handle) {
         indent += "   ";
         findlabel(grandparent, parent, label, direction, stop, indent);
@@ -167,7 +168,7 @@ nsresult ffcontrol::get_label(nsIDOMHTMLElement* element, std::int32_t kind, con
     tracecore::message(QV_LEVEL(06) "For <%s>, From: %s", kind_name(kind).c_str(), describeNodeUtf8(element).c_str());
   if (!element) return NS_ERROR_INVALID_POINTER;
   nsCOMPtr<nsIDOMDocument> document;
-  if (element->GetOwnerDocument(getter_AddRefs(document)) != NS_OK || !document) {
+  if (NS_FAILED(element->GetOwnerDocument(getter_AddRefs(document))) || !document) {
     QV_TRACE_ERROR("cpdomdocument is null", NS_ERROR_FAILURE);
     return NS_ERROR_FAILURE;
   }
@@ -176,17 +177,17 @@ nsresult ffcontrol::get_label(nsIDOMHTMLElement* element, std::int32_t kind, con
   if (kind == kind_psw || kind == kind_edit || kind == kind_listbx || kind == kind_check) {
     nsCOMPtr<nsIDOMNodeList> labels;
     PRUint32 count = 0;
-    if (NSOK(document->GetElementsByTagName(borrow(u"label"), getter_AddRefs(labels))) == NS_OK &&
-        NSPTR(labels) == NS_OK && NSOK(labels->GetLength(&count)) == NS_OK) {
+    if (NS_SUCCEEDED(NSOK(document->GetElementsByTagName(borrow(u"label"), getter_AddRefs(labels)))) &&
+        NS_SUCCEEDED(NSPTR(labels)) && NS_SUCCEEDED(NSOK(labels->GetLength(&count)))) {
       if (name.empty() && id.empty()) {
         QV_TRACE_ERROR("m_esName and m_esId are empty", NS_ERROR_FAILURE);
         return NS_ERROR_FAILURE;
       }
       for (PRUint32 i = 0; i < count && text.empty(); ++i) {
         nsCOMPtr<nsIDOMNode> labelNode;
-        if (NSOK(labels->Item(i, getter_AddRefs(labelNode))) != NS_OK || !labelNode) continue;
+        if (NS_FAILED(NSOK(labels->Item(i, getter_AddRefs(labelNode)))) || !labelNode) continue;
         std::u16string forText;
-        if (GetNodeAttr(labelNode, u"for", forText) == NS_OK && !forText.empty()) {
+        if (NS_SUCCEEDED(GetNodeAttr(labelNode, u"for", forText)) && !forText.empty()) {
           // "for" alone decides about this label element.
           if (iequals(forText, name) || iequals(forText, id)) {
             StopFindLabel stop;
@@ -196,9 +197,10 @@ nsresult ffcontrol::get_label(nsIDOMHTMLElement* element, std::int32_t kind, con
           continue;
         }
         std::u16string control;
-        if (GetNodeAttr(labelNode, u"control", control) == NS_OK && (iequals(control, name) || iequals(control, id))) {
+        if (NS_SUCCEEDED(GetNodeAttr(labelNode, u"control", control)) &&
+            (iequals(control, name) || iequals(control, id))) {
           std::u16string value;
-          if (GetNodeAttr(labelNode, u"value", value) == NS_OK) text = utf8(value);
+          if (NS_SUCCEEDED(GetNodeAttr(labelNode, u"value", value))) text = utf8(value);
         }
       }
     }
@@ -206,7 +208,7 @@ nsresult ffcontrol::get_label(nsIDOMHTMLElement* element, std::int32_t kind, con
 
   if (text.empty()) {
     nsCOMPtr<nsIDOMNode> parent;
-    if (NSOK(element->GetParentNode(getter_AddRefs(parent))) == NS_OK && parent) {
+    if (NS_SUCCEEDED(NSOK(element->GetParentNode(getter_AddRefs(parent)))) && parent) {
       StopFindLabel stop;
       std::string indent;
       findlabel(parent, element, text,

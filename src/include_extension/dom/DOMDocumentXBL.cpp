@@ -33,7 +33,7 @@ nsresult CDOMDocumentXBL::adapter_t<XBL>::getTextboxInput(nsIDOMDocument* docume
   static const xpcom::ns_string_t value(u"input");
   nsCOMPtr<nsIDOMElement> found;
   nsresult nsr = cpxbl->GetAnonymousElementByAttribute(textbox, anonid, value, getter_AddRefs(found));
-  if (NSOK(nsr)) return nsr;
+  NS_RETURN_IF_FAILED(nsr);
   if (!found) return E_POINTER;
   found.forget(input);
   return NS_OK;

@@ -29,13 +29,12 @@ std::int32_t to_pixels(double v) noexcept {
 nsresult CDOMWindowUtilsImpl::getScreenPixelsPerCSSPixel(nsIDOMWindow* window, float& scale) {
   QV_SCOPE("CDOMWindowUtilsImpl::getScreenPixelsPerCSSPixel");
   nsCOMPtr<nsIInterfaceRequestor> requestor = do_QueryInterface(window);
-  nsresult rv = NSPTR(requestor);
+  NS_RETURN_IF_NULL(requestor);
   nsCOMPtr<nsIDOMWindowUtils> utils;
-  if (!rv) rv = NSOK(requestor->GetInterface(nsIDOMWindowUtils::kIID, getter_AddRefs(utils)));
-  if (!rv) rv = NSPTR(utils);
+  NS_RETURN_IF_FAILED(requestor->GetInterface(nsIDOMWindowUtils::kIID, getter_AddRefs(utils)));
+  NS_RETURN_IF_NULL(utils);
   float value = 0;
-  if (!rv) rv = NSOK(utils->GetScreenPixelsPerCSSPixel(&value));
-  if (rv) return rv;
+  NS_RETURN_IF_FAILED(utils->GetScreenPixelsPerCSSPixel(&value));
   // A zoom of zero, below zero or not a number would collapse or flip every rectangle.
   if (!(value > 0) || !std::isfinite(value)) return NSBOOLPTR(value > 0 && std::isfinite(value));
   QV_TRACE("%f", double(value));
@@ -46,22 +45,25 @@ nsresult CDOMWindowUtilsImpl::getScreenPixelsPerCSSPixel(nsIDOMWindow* window, f
 nsresult CDOMNSElementImpl::getBoundingClientRect(nsISupports* element, dom_rect_t& rect) {
   QV_SCOPE("CDOMNSElementImpl::getBoundingClientRect");
   nsCOMPtr<nsIDOMNSElement> cpnselement = do_QueryInterface(element);
-  if (nsresult rv = NSPTR(cpnselement)) return rv;
+  NS_RETURN_IF_NULL(cpnselement);
   nsCOMPtr<nsIDOMClientRect> cprect;
-  if (NSOK(cpnselement->GetBoundingClientRect(getter_AddRefs(cprect))) || NSPTR(cprect)) return E_POINTER;
+  if (NS_FAILED(NSOK(cpnselement->GetBoundingClientRect(getter_AddRefs(cprect)))) || NS_FAILED(NSPTR(cprect)))
+    return E_POINTER;
+  // A side that cannot be read is traced and stays 0: the rectangle is still worth returning.
   float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-  NSOK(cprect->GetLeft(&left));
-  NSOK(cprect->GetTop(&top));
-  NSOK(cprect->GetRight(&right));
-  NSOK(cprect->GetBottom(&bottom));
+  NSOK_IGNORED(cprect->GetLeft(&left));
+  NSOK_IGNORED(cprect->GetTop(&top));
+  NSOK_IGNORED(cprect->GetRight(&right));
+  NSOK_IGNORED(cprect->GetBottom(&bottom));
 
   float scale = 1.0f;
   nsCOMPtr<nsIDOMNode> node = do_QueryInterface(element);
   nsCOMPtr<nsIDOMDocument> document;
   nsCOMPtr<nsIDOMWindow> window;
-  if (node && !NSOK(node->GetOwnerDocument(getter_AddRefs(document))) && document &&
-      !GetDocumentWindow(document, getter_AddRefs(window)) && window) {
-    CDOMWindowUtilsImpl::getScreenPixelsPerCSSPixel(window, scale);
+  if (node && NS_SUCCEEDED(NSOK(node->GetOwnerDocument(getter_AddRefs(document)))) && document &&
+      NS_SUCCEEDED(GetDocumentWindow(document, getter_AddRefs(window))) && window) {
+    // Without a zoom factor (the failure is traced) the rectangle is given unscaled.
+    static_cast<void>(CDOMWindowUtilsImpl::getScreenPixelsPerCSSPixel(window, scale));
   }
   rect.left = to_pixels(double(left) * scale);
   rect.top = to_pixels(double(top) * scale);

@@ -23,7 +23,7 @@ const xpcom::ns_string_t& iframe_tag() {
 
 // A size the element failed to give is traced with what the call left in it, then counts as 0.
 nsresult checked_size(const char* what, PRInt32& value, nsresult rv) {
-  if (rv) {
+  if (NS_FAILED(rv)) {
     if (tracecore::on()) {
       char text[64];
       std::snprintf(text, sizeof text, "%s = %d, ns = %08X", what, int(value), unsigned(rv));
@@ -39,28 +39,28 @@ nsresult read_size(NSI* ns, PRInt32& width, PRInt32& height, bool height_only_if
   nsresult rv = checked_size("getwidth", width, ns->GetOffsetWidth(&width));
   if (height_only_if_wide && width == 0) return rv;
   nsresult hrv = checked_size("getheight", height, ns->GetOffsetHeight(&height));
-  return hrv ? hrv : rv;
+  return NS_FAILED(hrv) ? hrv : rv;
 }
 
 // The frame or iframe element of `parent` that shows `document`, or null.
 nsCOMPtr<nsISupports> hosting_frame(nsIDOMDocument* parent, nsIDOMDocument* document) {
   for (int pass = 0; pass < 2; ++pass) {
     nsCOMPtr<nsIDOMNodeList> list;
-    if (NSOK(parent->GetElementsByTagName(pass == 0 ? frame_tag() : iframe_tag(), getter_AddRefs(list))) ||
-        NSPTR(list))
+    if (NS_FAILED(NSOK(parent->GetElementsByTagName(pass == 0 ? frame_tag() : iframe_tag(), getter_AddRefs(list)))) ||
+        NS_FAILED(NSPTR(list)))
       continue;
     PRUint32 count = 0;
-    if (NSOK(list->GetLength(&count))) continue;
+    if (NS_FAILED(NSOK(list->GetLength(&count)))) continue;
     for (PRUint32 i = 0; i < count; ++i) {
       nsCOMPtr<nsIDOMNode> item;
-      if (NSOK(list->Item(i, getter_AddRefs(item))) || !item) continue;
+      if (NS_FAILED(NSOK(list->Item(i, getter_AddRefs(item)))) || !item) continue;
       nsCOMPtr<nsIDOMDocument> content;
       if (pass == 0) {
         nsCOMPtr<nsIDOMHTMLFrameElement> frame = do_QueryInterface(item);
-        if (NSPTR(frame) || NSOK(frame->GetContentDocument(getter_AddRefs(content)))) continue;
+        if (NS_FAILED(NSPTR(frame)) || NS_FAILED(NSOK(frame->GetContentDocument(getter_AddRefs(content))))) continue;
       } else {
         nsCOMPtr<nsIDOMHTMLIFrameElement> iframe = do_QueryInterface(item);
-        if (NSPTR(iframe) || NSOK(iframe->GetContentDocument(getter_AddRefs(content)))) continue;
+        if (NS_FAILED(NSPTR(iframe)) || NS_FAILED(NSOK(iframe->GetContentDocument(getter_AddRefs(content))))) continue;
       }
       if (content && SameCOMIdentity(content, document)) return nsCOMPtr<nsISupports>(do_QueryInterface(item));
     }
@@ -73,7 +73,7 @@ nsCOMPtr<nsISupports> hosting_frame(nsIDOMDocument* parent, nsIDOMDocument* docu
 template <class NSI>
 nsresult abs_element<NSI>::getVisibility(nsISupports* element, bool& visible) {
   nsCOMPtr<NSI> cpnshtml = do_QueryInterface(element);
-  if (nsresult rv = NSPTR(cpnshtml)) return rv;
+  NS_RETURN_IF_NULL(cpnshtml);
   PRInt32 width = 0, height = 0;
   nsresult rv = read_size(cpnshtml.get(), width, height, true);
   visible = width != 0 && height != 0;
@@ -87,9 +87,10 @@ nsresult abs_element<NSI>::getVisibility(nsISupports* element, bool& visible) {
 template <class NSI>
 nsresult abs_element<NSI>::getRect(nsISupports* element, dom_rect_t& rect) {
   nsCOMPtr<NSI> cpnshtml = do_QueryInterface(element);
-  if (nsresult rv = NSPTR(cpnshtml)) return rv;
+  NS_RETURN_IF_NULL(cpnshtml);
   PRInt32 width = 0, height = 0;
-  read_size(cpnshtml.get(), width, height, false);
+  // A size that cannot be read is traced and counts as 0, which the check below rejects.
+  static_cast<void>(read_size(cpnshtml.get(), width, height, false));
   if (width == 0 || height == 0) {
     if (tracecore::on()) {
       char text[64];
@@ -104,10 +105,10 @@ nsresult abs_element<NSI>::getRect(nsISupports* element, dom_rect_t& rect) {
   nsCOMPtr<nsIDOMNode> node = do_QueryInterface(element);
   nsCOMPtr<nsIDOMDocument> document;
   nsCOMPtr<nsIDOMWindow> window;
-  if (node && !NSOK(node->GetOwnerDocument(getter_AddRefs(document))) && document &&
-      !GetDocumentWindow(document, getter_AddRefs(window)) && window) {
+  if (node && NS_SUCCEEDED(NSOK(node->GetOwnerDocument(getter_AddRefs(document)))) && document &&
+      NS_SUCCEEDED(GetDocumentWindow(document, getter_AddRefs(window))) && window) {
     PRInt32 x = 0, y = 0;
-    if (!NSOK(window->GetScrollX(&x)) && !NSOK(window->GetScrollY(&y))) {
+    if (NS_SUCCEEDED(NSOK(window->GetScrollX(&x))) && NS_SUCCEEDED(NSOK(window->GetScrollY(&y)))) {
       r.left -= x;
       r.right -= x;
       r.top -= y;
@@ -126,9 +127,9 @@ nsresult abs_element<NSI>::getDocumentRect(nsISupports* element, dom_rect_t& rec
   nsCOMPtr<nsISupports> current = element;
   for (int step = 0; step < kMaxWalk; ++step) {
     nsCOMPtr<NSI> cpnshtml = do_QueryInterface(current);
-    if (nsresult rv = NSPTR(cpnshtml)) return step == 0 ? rv : NS_OK;
+    if (const nsresult rv = NSPTR(cpnshtml); NS_FAILED(rv)) return step == 0 ? rv : NS_OK;
     PRInt32 left = 0, top = 0;
-    if (NSOK(cpnshtml->GetOffsetLeft(&left)) || NSOK(cpnshtml->GetOffsetTop(&top))) return NS_OK;
+    if (NS_FAILED(NSOK(cpnshtml->GetOffsetLeft(&left))) || NS_FAILED(NSOK(cpnshtml->GetOffsetTop(&top)))) return NS_OK;
     rect.left += left;
     rect.right += left;
     rect.top += top;
@@ -137,7 +138,7 @@ nsresult abs_element<NSI>::getDocumentRect(nsISupports* element, dom_rect_t& rec
     nsCOMPtr<nsIDOMElement> parent;
     // A failed read is traced like every DOM failure; the element then counts as the top of
     // its document, as when it has no offset parent.
-    if (NSOK(cpnshtml->GetOffsetParent(getter_AddRefs(parent))) == NS_OK && parent) {
+    if (NS_SUCCEEDED(NSOK(cpnshtml->GetOffsetParent(getter_AddRefs(parent)))) && parent) {
       current = nsCOMPtr<nsISupports>(do_QueryInterface(parent));
       continue;
     }
@@ -146,12 +147,13 @@ nsresult abs_element<NSI>::getDocumentRect(nsISupports* element, dom_rect_t& rec
     nsCOMPtr<nsIDOMDocument> document;
     nsCOMPtr<nsIDOMWindow> window, parent_window;
     nsCOMPtr<nsIDOMDocument> parent_document;
-    if (NSPTR(node) || NSOK(node->GetOwnerDocument(getter_AddRefs(document))) || NSPTR(document) ||
-        GetDocumentWindow(document, getter_AddRefs(window)) ||
-        NSOK(window->GetParent(getter_AddRefs(parent_window))) || NSPTR(parent_window))
+    if (NS_FAILED(NSPTR(node)) || NS_FAILED(NSOK(node->GetOwnerDocument(getter_AddRefs(document)))) ||
+        NS_FAILED(NSPTR(document)) || NS_FAILED(GetDocumentWindow(document, getter_AddRefs(window))) ||
+        NS_FAILED(NSOK(window->GetParent(getter_AddRefs(parent_window)))) || NS_FAILED(NSPTR(parent_window)))
       return NS_OK;
     if (SameCOMIdentity(parent_window, window)) return NS_OK;  // the top window
-    if (NSOK(parent_window->GetDocument(getter_AddRefs(parent_document))) || NSPTR(parent_document))
+    if (NS_FAILED(NSOK(parent_window->GetDocument(getter_AddRefs(parent_document)))) ||
+        NS_FAILED(NSPTR(parent_document)))
       return NS_OK;
     nsCOMPtr<nsISupports> frame = hosting_frame(parent_document, document);
     if (!frame) return NS_OK;
@@ -164,11 +166,11 @@ nsresult abs_element<NSI>::getDocumentRect(nsISupports* element, dom_rect_t& rec
 template <class NSI>
 nsresult abs_element<NSI>::getInnerHTML(nsISupports* element, std::u16string& markup) {
   nsCOMPtr<NSI> cpnshtml = do_QueryInterface(element);
-  if (nsresult rv = NSPTR(cpnshtml)) return rv;
+  NS_RETURN_IF_NULL(cpnshtml);
   xpcom::ns_string_t text;
-  nsresult rv = NSOK(cpnshtml->GetInnerHTML(text));
-  if (!rv) markup = text.u16();
-  return rv;
+  NS_RETURN_IF_FAILED(cpnshtml->GetInnerHTML(text));
+  markup = text.u16();
+  return NS_OK;
 }
 
 template class abs_element<nsIDOMNSHTMLElement_1_8>;

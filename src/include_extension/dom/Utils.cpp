@@ -29,7 +29,7 @@ xpcom::ns_string_t borrowed(std::u16string_view text) {
 }  // namespace
 
 nsresult check_status(nsresult status, const char* expression, int line, const char* source) noexcept {
-  if (status != NS_OK && tracecore::on()) {
+  if (NS_FAILED(status) && tracecore::on()) {
     char text[2048];
     std::snprintf(text, sizeof text, "NSOK(%s) = 0x%X [%d : %s]", expression ? expression : "", unsigned(status),
                   line, source ? source : "");
@@ -38,24 +38,30 @@ nsresult check_status(nsresult status, const char* expression, int line, const c
   return status;
 }
 
+namespace {
+
+// The chain behind GetDocumentWindow: the first failing step is traced and returned.
+nsresult find_document_window(nsIDOMDocument* document, nsCOMPtr<nsIDOMWindow>& result) {
+  NS_RETURN_IF_NULL(document);
+  nsCOMPtr<nsIDOMDocumentView> docview = do_QueryInterface(document);
+  NS_RETURN_IF_NULL(docview);
+  nsCOMPtr<nsIDOMAbstractView> view;
+  NS_RETURN_IF_FAILED(docview->GetDefaultView(getter_AddRefs(view)));
+  NS_RETURN_IF_NULL(view);
+  result = do_QueryInterface(view);
+  NS_RETURN_IF_NULL(result);
+  return NS_OK;
+}
+
+}  // namespace
+
 nsresult GetDocumentWindow(nsIDOMDocument* document, nsIDOMWindow** window) {
   if (!window) return NS_ERROR_NULL_POINTER;
   *window = nullptr;
-  nsCOMPtr<nsIDOMDocumentView> docview;
-  nsCOMPtr<nsIDOMAbstractView> view;
   nsCOMPtr<nsIDOMWindow> result;
-  nsresult rv = NSPTR(document);
-  if (!rv) {
-    docview = do_QueryInterface(document);
-    rv = NSPTR(docview);
-  }
-  if (!rv) rv = NSOK(docview->GetDefaultView(getter_AddRefs(view)));
-  if (!rv) rv = NSPTR(view);
-  if (!rv) {
-    result = do_QueryInterface(view);
-    rv = NSPTR(result);
-  }
-  if (rv) {
+  const nsresult rv = find_document_window(document, result);
+  if (NS_FAILED(rv)) {
+    // Every failed step ends with this line, after the step's own.
     QV_TRACE(QV_LEVEL(04) "<- GetDocumentWindow rv_pwindow_ = 0x%X, ns = 0x%X", 0u, unsigned(rv));
     return rv;
   }
@@ -64,26 +70,22 @@ nsresult GetDocumentWindow(nsIDOMDocument* document, nsIDOMWindow** window) {
 }
 
 nsresult GetNodeValue(nsIDOMNamedNodeMap* attributes, std::u16string_view name, std::u16string& value) {
-  nsresult rv = NSPTR(attributes);
-  if (rv) return rv;
+  NS_RETURN_IF_NULL(attributes);
   nsCOMPtr<nsIDOMNode> attr;
   auto wname = borrowed(name);
-  rv = NSOK(attributes->GetNamedItem(wname, getter_AddRefs(attr)));
-  if (!rv) rv = NSPTR(attr);
-  if (rv) return rv;
+  NS_RETURN_IF_FAILED(attributes->GetNamedItem(wname, getter_AddRefs(attr)));
+  NS_RETURN_IF_NULL(attr);
   xpcom::ns_string_t text;
-  rv = NSOK(attr->GetNodeValue(text));
-  if (!rv) value = text.u16();
-  return rv;
+  NS_RETURN_IF_FAILED(attr->GetNodeValue(text));
+  value = text.u16();
+  return NS_OK;
 }
 
 nsresult GetNodeAttr(nsIDOMNode* node, std::u16string_view name, std::u16string& value) {
-  nsresult rv = NSPTR(node);
-  if (rv) return rv;
+  NS_RETURN_IF_NULL(node);
   nsCOMPtr<nsIDOMNamedNodeMap> attributes;
-  rv = NSOK(node->GetAttributes(getter_AddRefs(attributes)));
-  if (!rv) rv = NSPTR(attributes);
-  if (rv) return rv;
+  NS_RETURN_IF_FAILED(node->GetAttributes(getter_AddRefs(attributes)));
+  NS_RETURN_IF_NULL(attributes);
   return GetNodeValue(attributes, name, value);
 }
 
@@ -93,7 +95,7 @@ namespace {
 nsCOMPtr<nsIDOMElement> root_element(nsIDOMDocument* document, const char* step) {
   nsCOMPtr<nsIDOMElement> root;
   nsresult rv = document ? document->GetDocumentElement(getter_AddRefs(root)) : NS_ERROR_INVALID_POINTER;
-  if (rv) {
+  if (NS_FAILED(rv)) {
     step_error(step, rv);
     return nullptr;
   }
@@ -109,13 +111,13 @@ std::u16string GetDocAttr(nsIDOMDocument* document, std::u16string_view name) {
   if (!element) return {};
   auto wname = borrowed(name);
   PRBool has = PR_FALSE;
-  if (nsresult rv = element->HasAttribute(wname, &has)) {
+  if (const nsresult rv = element->HasAttribute(wname, &has); NS_FAILED(rv)) {
     step_error("GetDocAttr::HasAttribute", rv);
     return {};
   }
   if (!has) return {};
   xpcom::ns_string_t value;
-  if (nsresult rv = element->GetAttribute(wname, value)) {
+  if (const nsresult rv = element->GetAttribute(wname, value); NS_FAILED(rv)) {
     step_error("GetDocAttr::GetAttribute", rv);
     return {};
   }
@@ -125,7 +127,7 @@ std::u16string GetDocAttr(nsIDOMDocument* document, std::u16string_view name) {
 bool SetDocAttr(nsIDOMDocument* document, std::u16string_view name, std::u16string_view value) {
   nsCOMPtr<nsIDOMElement> element = root_element(document, "SetDocAttr::GetDocumentElement");
   if (!element) return false;
-  if (nsresult rv = element->SetAttribute(borrowed(name), borrowed(value))) {
+  if (const nsresult rv = element->SetAttribute(borrowed(name), borrowed(value)); NS_FAILED(rv)) {
     step_error("SetDocAttr::SetAttribute", rv);
     return false;
   }
@@ -137,12 +139,12 @@ bool RemoveDocAttr(nsIDOMDocument* document, std::u16string_view name) {
   if (!element) return false;
   auto wname = borrowed(name);
   PRBool has = PR_FALSE;
-  if (nsresult rv = element->HasAttribute(wname, &has)) {
+  if (const nsresult rv = element->HasAttribute(wname, &has); NS_FAILED(rv)) {
     step_error("RemoveDocAttr::HasAttribute", rv);
     return false;
   }
   if (!has) return true;
-  if (nsresult rv = element->RemoveAttribute(wname)) {
+  if (const nsresult rv = element->RemoveAttribute(wname); NS_FAILED(rv)) {
     step_error("RemoveDocAttr::RemoveAttribute", rv);
     return false;
   }
@@ -154,28 +156,27 @@ std::u16string describeNode(nsISupports* node) {
     nsCOMPtr<nsIDOMNode> pdn_ = do_QueryInterface(node);
     if (!pdn_) return {};
     PRUint16 type = 0;
-    if (NSOK(pdn_->GetNodeType(&type))) return {};
+    if (NS_FAILED(NSOK(pdn_->GetNodeType(&type)))) return {};
     if (type == nsIDOMNode::TEXT_NODE) {
       xpcom::ns_string_t text;
-      if (NSOK(pdn_->GetNodeValue(text))) return {};
+      if (NS_FAILED(NSOK(pdn_->GetNodeValue(text)))) return {};
       return text.u16();
     }
     if (type != nsIDOMNode::ELEMENT_NODE) return {};
     nsCOMPtr<nsIDOMDocument> cpdomdoc;
-    nsresult rv = NSOK(pdn_->GetOwnerDocument(getter_AddRefs(cpdomdoc)));
-    if (!rv) rv = NSBOOLPTR(cpdomdoc);
+    if (NS_FAILED(NSOK(pdn_->GetOwnerDocument(getter_AddRefs(cpdomdoc))))) return {};
+    if (NS_FAILED(NSBOOLPTR(cpdomdoc))) return {};
     nsCOMPtr<nsIDOMNode> clone;
-    if (!rv) rv = NSOK(pdn_->CloneNode(PR_FALSE, getter_AddRefs(clone)));
-    if (!rv) rv = NSPTR(clone);
+    if (NS_FAILED(NSOK(pdn_->CloneNode(PR_FALSE, getter_AddRefs(clone))))) return {};
+    if (NS_FAILED(NSPTR(clone))) return {};
     // The copy goes into a div that is never inserted: the page stays as it was.
     nsCOMPtr<nsIDOMElement> div;
-    if (!rv) rv = NSOK(cpdomdoc->CreateElement(xpcom::ns_string_t(u"div"), getter_AddRefs(div)));
-    if (!rv) rv = NSPTR(div);
+    if (NS_FAILED(NSOK(cpdomdoc->CreateElement(xpcom::ns_string_t(u"div"), getter_AddRefs(div))))) return {};
+    if (NS_FAILED(NSPTR(div))) return {};
     nsCOMPtr<nsIDOMNode> appended;
-    if (!rv) rv = NSOK(div->AppendChild(clone, getter_AddRefs(appended)));
-    if (rv) return {};
+    if (NS_FAILED(NSOK(div->AppendChild(clone, getter_AddRefs(appended))))) return {};
     std::u16string markup;
-    if (CDOMNSHTMLElement(div).getInnerHTML(markup) != NS_OK) return {};
+    if (NS_FAILED(CDOMNSHTMLElement(div).getInnerHTML(markup))) return {};
     return markup;
   } catch (...) {
     return {};  // a description is never worth a failure

@@ -101,6 +101,7 @@ TEST_F(FillIn, SubmitCandidateRules) {
       {"resets and hidden inputs are ignored", {{"reset", "r"}, {"hidden", "h"}}, kEnterOnPass},
   };
   for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
     page_t page("https://site.test/");
     auto& form = login_form(page);
     for (const auto& [type, id] : r.inputs) {
@@ -108,7 +109,7 @@ TEST_F(FillIn, SubmitCandidateRules) {
       auto& e = form.add("input", {{"type", zero ? "submit" : type}, {"id", id}});
       if (zero) e.set_offsets(0, 0, 0, 0);
     }
-    EXPECT_EQ(submit_actions(page), r.after) << r.what;
+    EXPECT_EQ(submit_actions(page), r.after);
   }
 }
 
@@ -175,21 +176,27 @@ TEST_F(FillIn, CheckBoxesAndLists) {
   ffcontrols c(page.document());
   auto m = manifest_of({field("f", "c", "c", "check", manifests::ft_check), field("f", "country", "country", "land", manifests::ft_list)});
   struct row_t {
+    const char* what;
     std::u16string check, land;
     texts_t actions;
   } rows[] = {
-      {u"1", u"GERMANY", {"focus #c", "checked #c = 1", "focus #country", "selectedIndex #country = 2"}},
-      {u"0", u"germany", {"focus #c", "checked #c = 0", "focus #country"}},  // already selected: not set again
-      {u"yes", u"Italy", {"focus #c", "checked #c = 0", "focus #country", "selectedIndex #country = -1"}},
-      {u"1", u"", {"focus #c", "checked #c = 1", "focus #country"}},  // nothing selected already
+      {.what = "an option is found whatever its case", .check = u"1", .land = u"GERMANY",
+       .actions = {"focus #c", "checked #c = 1", "focus #country", "selectedIndex #country = 2"}},
+      {.what = "the option already selected is not set again", .check = u"0", .land = u"germany",
+       .actions = {"focus #c", "checked #c = 0", "focus #country"}},
+      {.what = "only 1 checks; an absent option selects none", .check = u"yes", .land = u"Italy",
+       .actions = {"focus #c", "checked #c = 0", "focus #country", "selectedIndex #country = -1"}},
+      {.what = "no option matches, and none is selected already (row above)", .check = u"1", .land = u"",
+       .actions = {"focus #c", "checked #c = 1", "focus #country"}},
   };
   for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
     std::vector<fill_item_t> items;
     items.push_back(item("check", r.check));
     items.push_back(item("land", r.land));
     page.clear_actions();
     EXPECT_EQ(ffcontrols::send(m, c, profile(0, std::move(items))), NS_OK);
-    EXPECT_EQ(page.action_texts(), r.actions) << platform::utf16_to_utf8(r.land);
+    EXPECT_EQ(page.action_texts(), r.actions);
   }
 }
 
@@ -201,19 +208,21 @@ TEST_F(FillIn, RadioButtonsAreCheckedForOneOnly) {
   ffcontrols c(page.document());
   auto m = manifest_of({field("f", "pro", "plan", "plan", manifests::ft_radio)});
   struct row_t {
+    const char* what;
     std::u16string value;
     texts_t actions;
   } rows[] = {
-      {u"1", {"focus #pro", "checked #pro = 1"}},
-      {u"0", {"focus #pro", "checked #pro = 0"}},
-      {u"on", {"focus #pro", "checked #pro = 0"}},
+      {.what = "1 checks", .value = u"1", .actions = {"focus #pro", "checked #pro = 1"}},
+      {.what = "0 unchecks", .value = u"0", .actions = {"focus #pro", "checked #pro = 0"}},
+      {.what = "any other text unchecks", .value = u"on", .actions = {"focus #pro", "checked #pro = 0"}},
   };
   for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
     std::vector<fill_item_t> items;
     items.push_back(item("plan", r.value));
     page.clear_actions();
     EXPECT_EQ(ffcontrols::send(m, c, profile(0, std::move(items))), NS_OK);
-    EXPECT_EQ(page.action_texts(), r.actions) << platform::utf16_to_utf8(r.value);
+    EXPECT_EQ(page.action_texts(), r.actions);
   }
 }
 
@@ -308,16 +317,20 @@ TEST_F(FillIn, EnterSequenceFailures) {
 
 TEST_F(FillIn, ChangePasswordFillsByPosition) {
   struct row_t {
+    const char* what;
     int fields;
-    nsresult status;
-    texts_t values;
+    nsresult status = NS_OK;
+    texts_t values{};
   } rows[] = {
-      {3, NS_OK, {"value #p0 = old", "value #p1 = new", "value #p2 = new"}},
-      {4, NS_OK, {"value #p0 = old", "value #p1 = new", "value #p2 = new", "value #p3 = new"}},
-      {2, NS_OK, {"value #p0 = new", "value #p1 = new"}},
-      {1, E_UNEXPECTED, {}},
+      {.what = "three fields: old, new, confirmation", .fields = 3,
+       .values = {"value #p0 = old", "value #p1 = new", "value #p2 = new"}},
+      {.what = "four fields: old, then new in all the others", .fields = 4,
+       .values = {"value #p0 = old", "value #p1 = new", "value #p2 = new", "value #p3 = new"}},
+      {.what = "two fields: new and confirmation", .fields = 2, .values = {"value #p0 = new", "value #p1 = new"}},
+      {.what = "one field is refused", .fields = 1, .status = E_UNEXPECTED},
   };
   for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
     page_t page("https://site.test/");
     auto& form = page.top().body().add("form", {{"name", "chpw"}});
     form.add("input", {{"type", "text"}, {"name", "user"}});
@@ -330,7 +343,7 @@ TEST_F(FillIn, ChangePasswordFillsByPosition) {
     items.push_back(item("new", u"new"));
     page.clear_actions();
     capture_t trace(0);
-    EXPECT_EQ(ffcontrols::send_change_password(c, profile(1, std::move(items))), r.status) << r.fields;
+    EXPECT_EQ(ffcontrols::send_change_password(c, profile(1, std::move(items))), r.status);
     texts_t values;
     for (const std::string& a : page.action_texts()) {
       if (a.rfind("value ", 0) == 0) {
@@ -339,7 +352,7 @@ TEST_F(FillIn, ChangePasswordFillsByPosition) {
         EXPECT_EQ(a.rfind("focus ", 0), 0u) << "nothing is submitted: " << a;
       }
     }
-    EXPECT_EQ(values, r.values) << r.fields;
+    EXPECT_EQ(values, r.values);
     EXPECT_EQ(r.status != NS_OK, trace.contains("less 2 password on the form")) << trace.dump();
   }
   page_t page;

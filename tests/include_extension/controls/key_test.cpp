@@ -71,31 +71,41 @@ TEST(ControlKey, TextEncodingEscapesDotsAndBrackets) {
 
 TEST(ControlKey, DecodingEdgeCases) {
   key_table_t table = key_table_t::from_names("101:f.i.n:f");
-  struct row_t {
+  struct decode_case_t {
+    const char* what;
     const char* key;
-    bool with_table;
-    int version;
-    const char* c1;
-    const char* c2;
-  } rows[] = {
-      {"[sid]0.1.2..", true, 257, "f.i.n", "f"},
-      {"[sid]0.9.2..", true, 257, "", "f"},            // index out of range: empty
-      {"[sid]0.zz.2", true, 257, "", "f"},             // not hexadecimal: empty
-      {"[sid]0.1", true, 257, "f.i.n", ""},            // missing components: empty
-      {"[sid]0.1.2.1.1.1.1", true, 257, "f.i.n", "f"},  // beyond the fifth: ignored
-      {"", true, 0, "", ""},
-      {"no section at all", false, 0, "", ""},
-      {"[other]x.y[sid]101.a.b..", false, 257, "a", "b"},  // unknown sections are ignored
-      {"[sid]101.a\\\\.b..", false, 257, "a\\", "b"},      // an even run of backslashes escapes nothing
-      {"[sid]101.a\\\\\\.b..", false, 257, "a\\\\.b", ""},  // an odd run escapes the dot; each
-                                                            // backslash followed by one is kept
-      {"[sid", false, 0, "", ""},
+    bool with_table = false;
+    int version = 0;
+    const char* c1 = "";
+    const char* c2 = "";
   };
-  for (const auto& r : rows) {
-    key_record_t k = decode_key(r.key, r.with_table ? &table : nullptr);
-    EXPECT_EQ(k.version, r.version) << r.key;
-    EXPECT_EQ(k.c1, r.c1) << r.key;
-    EXPECT_EQ(k.c2, r.c2) << r.key;
+  const decode_case_t cases[] = {
+      {.what = "indexes into the table", .key = "[sid]0.1.2..", .with_table = true, .version = 257, .c1 = "f.i.n",
+       .c2 = "f"},
+      {.what = "an index out of range decodes as empty", .key = "[sid]0.9.2..", .with_table = true, .version = 257,
+       .c2 = "f"},
+      {.what = "an index that is not hexadecimal decodes as empty", .key = "[sid]0.zz.2", .with_table = true,
+       .version = 257, .c2 = "f"},
+      {.what = "missing components decode as empty", .key = "[sid]0.1", .with_table = true, .version = 257,
+       .c1 = "f.i.n"},
+      {.what = "components beyond the fifth are ignored", .key = "[sid]0.1.2.1.1.1.1", .with_table = true,
+       .version = 257, .c1 = "f.i.n", .c2 = "f"},
+      {.what = "an empty key", .key = "", .with_table = true},
+      {.what = "a key without any section", .key = "no section at all"},
+      {.what = "unknown sections are ignored", .key = "[other]x.y[sid]101.a.b..", .version = 257, .c1 = "a",
+       .c2 = "b"},
+      {.what = "an even run of backslashes escapes nothing", .key = "[sid]101.a\\\\.b..", .version = 257,
+       .c1 = "a\\", .c2 = "b"},
+      {.what = "an odd run escapes the dot; each backslash followed by one is kept",
+       .key = "[sid]101.a\\\\\\.b..", .version = 257, .c1 = "a\\\\.b"},
+      {.what = "an unterminated section name", .key = "[sid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.key);
+    key_record_t k = decode_key(c.key, c.with_table ? &table : nullptr);
+    EXPECT_EQ(k.version, c.version);
+    EXPECT_EQ(k.c1, c.c1);
+    EXPECT_EQ(k.c2, c.c2);
   }
 }
 
@@ -129,28 +139,33 @@ TEST(KeyTable, NamesRoundTripAndKeepPositions) {
 
 TEST(ControlKeyMatch, RulesOfTheComparison) {
   const std::string m(kUnnamedFormMarker);
-  struct row_t {
+  struct match_case_t {
+    const char* what;
     std::string control, field;
-    bool match;
-    bool stripped;
-  } rows[] = {
-      {"login.u.user", "login.u.user", true, false},
-      {"login.u.user", "login.u.User", false, false},
-      {m + ".u.user", "other" + m + ".u.user", true, true},  // both carry the marker
-      {"a.u.user", m + ".u.user", false, false},             // only the field carries it
-      {m + ".u.user", m + ".u.pass", false, false},
-      {"f.x.anything", "f.x.", true, false},                 // form and id, any name
-      {"f.x.", "f.x.", true, false},
-      {"f.y.name", "f.x.", false, false},
-      {"f.xy.name", "f.x.", false, false},
-      {"f.x.name", "f.x", false, false},                     // no final dot: exact only
-      {"f", "f.", false, false},
-      {"", "", true, false},
+    bool match = false;
+    bool stripped = false;  // matched after taking the unnamed-form marker off
   };
-  for (const auto& r : rows) {
+  const match_case_t cases[] = {
+      {.what = "equal texts", .control = "login.u.user", .field = "login.u.user", .match = true},
+      {.what = "the comparison is case-sensitive", .control = "login.u.user", .field = "login.u.User"},
+      {.what = "both carry the unnamed-form marker", .control = m + ".u.user", .field = "other" + m + ".u.user",
+       .match = true, .stripped = true},
+      {.what = "only the field carries the marker", .control = "a.u.user", .field = m + ".u.user"},
+      {.what = "the marker does not excuse another name", .control = m + ".u.user", .field = m + ".u.pass"},
+      {.what = "form and id with a final dot match any name", .control = "f.x.anything", .field = "f.x.",
+       .match = true},
+      {.what = "form and id with a final dot match an empty name", .control = "f.x.", .field = "f.x.", .match = true},
+      {.what = "form and id: another id", .control = "f.y.name", .field = "f.x."},
+      {.what = "form and id: the id is compared whole", .control = "f.xy.name", .field = "f.x."},
+      {.what = "no final dot: exact only", .control = "f.x.name", .field = "f.x"},
+      {.what = "a form alone is not a form and id", .control = "f", .field = "f."},
+      {.what = "two empty texts", .control = "", .field = "", .match = true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.control + " / " + c.field);
     capture_t trace;
-    EXPECT_EQ(c1_matches(r.control, r.field), r.match) << r.control << " / " << r.field;
-    EXPECT_EQ(trace.contains("name stripped"), r.stripped) << r.control << " / " << r.field << trace.dump();
+    EXPECT_EQ(c1_matches(c.control, c.field), c.match);
+    EXPECT_EQ(trace.contains("name stripped"), c.stripped) << trace.dump();
   }
 }
 

@@ -1,16 +1,25 @@
-# Cross toolchain: x86_64 MinGW-w64 with the posix thread model (std::shared_mutex and
-# std::thread need it). Binaries are linked statically so that Wine runs them without
-# any MinGW runtime DLL beside them.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+# Cross toolchain: MinGW-w64 with the posix thread model (std::shared_mutex and std::thread need
+# it), for the target named by QV_MINGW_TRIPLE: x86_64-w64-mingw32 (the default) or
+# i686-w64-mingw32, the width of the browser the DLL is loaded into. Binaries are linked
+# statically so that Wine runs them without any MinGW runtime DLL beside them.
+if(NOT QV_MINGW_TRIPLE)
+  set(QV_MINGW_TRIPLE x86_64-w64-mingw32)
+endif()
+set(QV_MINGW_TRIPLE "${QV_MINGW_TRIPLE}" CACHE STRING "Target triple of the MinGW-w64 compilers")
+# try_compile projects read this file again: hand them the triple too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QV_MINGW_TRIPLE)
+string(REGEX MATCH "^[^-]+" _qv_cpu "${QV_MINGW_TRIPLE}")
 
-# Dependencies built for MinGW by scripts/setup (Expat, GoogleTest) live in the build tree.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${_qv_cpu})
+set(CMAKE_C_COMPILER ${QV_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QV_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${QV_MINGW_TRIPLE}-windres)
+
+# Dependencies built for this target by scripts/setup (Expat, GoogleTest) live in the build tree.
 get_filename_component(_qv_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(QV_MINGW_PREFIX "${_qv_root}/build/cache/mingw" CACHE PATH "Prefix of dependencies built for MinGW")
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${QV_MINGW_PREFIX}")
+set(QV_MINGW_PREFIX "${_qv_root}/build/cache/${QV_MINGW_TRIPLE}" CACHE PATH "Prefix of dependencies built for MinGW")
+set(CMAKE_FIND_ROOT_PATH /usr/${QV_MINGW_TRIPLE} "${QV_MINGW_PREFIX}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

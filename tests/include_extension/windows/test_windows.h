@@ -75,22 +75,26 @@ INT_PTR with_modal_prompt(HWND owner, F&& inside) {
     F* f;
     HWND dialog;
   } ctx{&inside, nullptr};
-  auto proc = [](HWND dialog, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
-    if (msg == WM_INITDIALOG) {
-      ::SetWindowLongPtrW(dialog, DWLP_USER, lp);
-      ::PostMessageW(dialog, WM_APP, 0, 0);
-      return TRUE;
+  // A dialog procedure is CALLBACK (stdcall): a lambda's plain function pointer would only
+  // match it in the 64-bit build.
+  struct dialog_t {
+    static INT_PTR CALLBACK proc(HWND dialog, UINT msg, WPARAM, LPARAM lp) {
+      if (msg == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(dialog, DWLP_USER, lp);
+        ::PostMessageW(dialog, WM_APP, 0, 0);
+        return TRUE;
+      }
+      if (msg == WM_APP) {
+        auto* c = reinterpret_cast<ctx_t*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+        c->dialog = dialog;
+        (*c->f)(dialog);
+        ::EndDialog(dialog, 1);
+        return TRUE;
+      }
+      return FALSE;
     }
-    if (msg == WM_APP) {
-      auto* c = reinterpret_cast<ctx_t*>(::GetWindowLongPtrW(dialog, DWLP_USER));
-      c->dialog = dialog;
-      (*c->f)(dialog);
-      ::EndDialog(dialog, 1);
-      return TRUE;
-    }
-    return FALSE;
   };
-  return ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), &tpl.t, owner, +proc,
+  return ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), &tpl.t, owner, &dialog_t::proc,
                                    reinterpret_cast<LPARAM>(&ctx));
 }
 

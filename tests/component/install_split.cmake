@@ -1,0 +1,86 @@
+# Installs the build into a scratch prefix and checks what a user gets: each program and DLL
+# stripped of its debug information, which sits in NAME.debug beside it, with a debug link in
+# the binary naming that file (how a debugger finds the symbols of a stripped binary).
+#   -DBUILD=<build dir> -DOBJDUMP=... -DGDB=... -DWORK=<scratch prefix>
+cmake_minimum_required(VERSION 3.25)
+foreach(v BUILD OBJDUMP GDB WORK)
+  if(NOT ${v})
+    message(FATAL_ERROR "${v} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc}): ${out}${err}")
+endif()
+
+# Section names of a PE file, from objdump -h.
+function(sections file result)
+  execute_process(COMMAND ${OBJDUMP} -h ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump -h ${file} failed")
+  endif()
+  string(REGEX MATCHALL "\n +[0-9]+ [^ ]+" lines "${dump}")
+  set(names)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^\n +[0-9]+ " "" name "${line}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${result} ${names} PARENT_SCOPE)
+endfunction()
+
+# Whether gdb knows the source line of a function of the binary.
+function(debugger_line bin function result)
+  execute_process(COMMAND ${GDB} -nx -batch -ex "info line ${function}" ${bin}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(out MATCHES "Line [0-9]+ of \"[^\"]+\\.cpp\"")
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A function of each binary whose line the debugger is asked for.
+set(ENTRY_MozillaQVAgentClient.dll NSGetModule)
+set(ENTRY_qvfflab.exe main)
+set(ENTRY_tracecat.exe main)
+set(ENTRY_dev-browser.exe wmain)
+
+set(expected MozillaQVAgentClient.dll tools/qvfflab.exe tools/tracecat.exe tools/dev-browser.exe)
+foreach(rel IN LISTS expected)
+  set(bin ${WORK}/${rel})
+  get_filename_component(name ${bin} NAME)
+  if(NOT EXISTS ${bin} OR NOT EXISTS ${bin}.debug)
+    message(FATAL_ERROR "${rel} or ${rel}.debug was not installed")
+  endif()
+  sections(${bin} bin_sections)
+  sections(${bin}.debug debug_sections)
+  foreach(s IN LISTS bin_sections)
+    if(s MATCHES "^\\.debug_")
+      message(FATAL_ERROR "${rel} still carries ${s}")
+    endif()
+  endforeach()
+  if(NOT ".gnu_debuglink" IN_LIST bin_sections)
+    message(FATAL_ERROR "${rel} has no debug link")
+  endif()
+  if(NOT ".debug_info" IN_LIST debug_sections OR NOT ".debug_line" IN_LIST debug_sections)
+    message(FATAL_ERROR "${rel}.debug lacks the debug information (${debug_sections})")
+  endif()
+  # A debugger finds the symbols through the link, beside the binary: the line of the
+  # program's entry is known with the .debug file there and unknown without it.
+  debugger_line(${bin} ${ENTRY_${name}} found)
+  if(NOT found)
+    message(FATAL_ERROR "gdb finds no line for ${ENTRY_${name}} in ${rel} beside ${name}.debug")
+  endif()
+  file(REMOVE_RECURSE ${WORK}/alone)
+  file(COPY ${bin} DESTINATION ${WORK}/alone)
+  debugger_line(${WORK}/alone/${name} ${ENTRY_${name}} found)
+  if(found)
+    message(FATAL_ERROR "${rel} still finds its lines without ${name}.debug: not stripped")
+  endif()
+  file(SIZE ${bin} bin_size)
+  file(SIZE ${bin}.debug debug_size)
+  message(STATUS "${rel}: ${bin_size} bytes, ${name}.debug ${debug_size} bytes")
+endforeach()

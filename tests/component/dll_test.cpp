@@ -1,6 +1,6 @@
 // The component through the DLL's real entry: NSGetModule, the generic module and factory,
-// the interface's identity and lifetime, its methods on real windows and document-model pages
-// in this process, and the development browser driving it from a separate process.
+// the interface's identity and lifetime, and its methods on real windows and document-model
+// pages in this process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "platform/utf.h"
 #include "platform/win32_raii.h"
 #include "include_extension/windows/test_windows.h"
+#include "tools/dev-browser/dev_browser_run.h"
 #include "xpcom/nsIFactory.h"
 #include "xpcom/nsIModule.h"
 #include "xpcom/ns_string.h"
@@ -26,15 +27,8 @@ using qvext::dom::GetDocAttr;
 namespace {
 
 using platform::win32::unique_module;
+using qvtest::windows_path;
 using xpcom::ns_string_t;
-
-std::wstring windows_path(const char* unix_path) {
-  std::wstring p = platform::utf8_to_wide(unix_path);
-  if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
-  for (auto& c : p)
-    if (c == L'/') c = L'\\';
-  return p;
-}
 
 class Dll : public ::testing::Test {
  protected:
@@ -204,120 +198,6 @@ TEST_F(Dll, FullSessionLeavesNothingBehind) {
   // The last reference went: the component let go of the documents and the browser object.
   EXPECT_EQ(docmodel::live_objects(), live_before);
   EXPECT_EQ(count_of(browser), browser_refs);
-}
-
-// --- The development browser in a process of its own ---------------------------------------------
-
-// A scenario file of this run's own (process and call), so that runs never share one.
-std::wstring scenario_file(const std::string& scenario) {
-  static int calls = 0;
-  std::wstring path = windows_path(QV_BINARY_DIR "/tests/component/dev_browser_scenario_") +
-                      std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(++calls) + L".txt";
-  std::ofstream out(std::filesystem::path(path), std::ios::binary);
-  out << scenario;
-  return path;
-}
-
-std::string run_dev_browser(const std::string& scenario, DWORD& exit_code) {
-  const std::wstring scenario_path = scenario_file(scenario);
-  struct remove_file_t {
-    const std::wstring& path;
-    ~remove_file_t() { ::DeleteFileW(path.c_str()); }
-  } remove_file{scenario_path};
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  platform::win32::unique_handle read_end, write_end;
-  if (!::CreatePipe(read_end.put(), write_end.put(), &inherit, 0)) return "CreatePipe failed";
-  ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
-  std::wstring command = L"\"" + windows_path(QV_DEV_BROWSER_PATH) + L"\" --dll \"" + windows_path(QV_DLL_PATH) +
-                         L"\" --scenario \"" + scenario_path + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write_end.get();
-  si.hStdError = write_end.get();
-  si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    return "CreateProcess failed";
-  platform::win32::unique_handle process(pi.hProcess), thread(pi.hThread);
-  write_end.reset();
-  // Read while the program runs and stop when it has exited: a process that Wine starts on the
-  // program's behalf (its desktop) may inherit the pipe and keep it open long after.
-  std::string output;
-  char buf[4096];
-  for (int waited_ms = 0;; waited_ms += 20) {
-    bool exited = ::WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0;
-    DWORD available = 0;
-    while (::PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-      DWORD n = 0;
-      if (!::ReadFile(read_end.get(), buf, std::min<DWORD>(available, sizeof buf), &n, nullptr) || n == 0) break;
-      output.append(buf, n);
-    }
-    if (exited) break;
-    if (waited_ms > 60000) {
-      ::TerminateProcess(process.get(), 98);
-      ::WaitForSingleObject(process.get(), 5000);
-      break;
-    }
-  }
-  ::GetExitCodeProcess(process.get(), &exit_code);
-  std::string clean;
-  for (char c : output)
-    if (c != '\r') clean += c;
-  return clean;
-}
-
-TEST(DevBrowser, DrivesTheComponentFromAScenario) {
-  DWORD exit_code = 99;
-  std::string out = run_dev_browser(
-      "# a page before the Agent, then a session\n"
-      "blank a https://bank.test/login?session=1\n"
-      "prompt-doc p\n"
-      "activate a\n"
-      "profile-link a https://x.test/?qvprofileid=7\n"
-      "agent open\n"
-      "initialize\n"
-      "activate a\n"
-      "attr a qvffagent_docid\n"
-      "window-load p https://bank.test/login\n"
-      "prompt open\n"
-      "window-load p https://bank.test/login\n"
-      "attr p qvffagent_windowuri\n"
-      "window-unload p\n"
-      "prompt close\n"
-      "modified a\n"
-      "modified null\n"
-      "deactivate\n"
-      "unload a\n"
-      "attr a qvffagent_docid\n"
-      "uninitialize\n",
-      exit_code);
-  EXPECT_EQ(exit_code, 0u) << out;
-  for (const char* line :
-       {"NSGetModule rv=0x00000000\n", "GetClassObject rv=0x00000000\n", "CreateInstance rv=0x00000000\n",
-        "OnProfileLink.out=(unset)\nOnProfileLink.found=-1\n",  // before Initialize: left alone
-        "Initialize rv=0x00000000\n",
-        "OnWindowLoad rv=0x00000000\nOnWindowLoad.handled=0\nprompt open\n",  // no prompt yet
-        "OnWindowLoad rv=0x00000000\nOnWindowLoad.handled=1\n",
-        "attr p qvffagent_windowuri=https://bank.test/login\n", "OnWindowUnload.handled=1\n",
-        "OnDOMNodeModified.has_controls=0\n", "OnDOMNodeModified.has_controls=-1\n",
-        "attr a qvffagent_docid=\nUninitialize", "Release count=0\n", "docmodel.live=0\n"})
-    EXPECT_NE(out.find(line), std::string::npos) << "missing: " << line << "\n" << out;
-  // Activation gave the page an ID in lower-case hexadecimal.
-  std::size_t at = out.find("attr a qvffagent_docid=");
-  ASSERT_NE(at, std::string::npos);
-  std::string id = out.substr(at + 23, out.find('\n', at) - at - 23);
-  EXPECT_FALSE(id.empty());
-  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
-}
-
-TEST(DevBrowser, ScenarioErrorsAreReported) {
-  DWORD exit_code = 99;
-  std::string out = run_dev_browser("activate nosuchpage\nfly away\n", exit_code);
-  EXPECT_EQ(exit_code, 1u);
-  EXPECT_NE(out.find("error: no document 'nosuchpage'"), std::string::npos) << out;
-  EXPECT_NE(out.find("error: unknown step 'fly'"), std::string::npos) << out;
-  EXPECT_NE(out.find("docmodel.live=0"), std::string::npos) << out;
 }
 
 }  // namespace

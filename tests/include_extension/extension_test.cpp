@@ -8,6 +8,7 @@
 #include "include_extension/documents/DocumentAddress.h"
 #include "include_extension/documents/DocumentIds.h"
 #include "include_extension/ExtensionImpl.h"
+#include "tracecore/guard.h"
 #include "include_extension/dom/Utils.h"
 #include "include_extension/recording_services.h"
 #include "include_extension/windows/test_windows.h"

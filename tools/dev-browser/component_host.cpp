@@ -7,11 +7,71 @@
 namespace devbrowser {
 namespace {
 
-void ensure_class(const wchar_t* name) {
+// The component names its message window on the browser window with this property.
+constexpr wchar_t kClientProperty[] = L"QVMAX_FFClient";
+constexpr wchar_t kStandInClass[] = L"DevBrowserStandInClient";
+
+// The messages of the forwarding, registered once per process like the component's.
+struct messages_t {
+  UINT hook_ffwm = ::RegisterWindowMessageW(L"WM_QV_HOOK_FFWM");
+  UINT agent_request = ::RegisterWindowMessageW(L"WM_QV_AGENT_REQUEST");
+  UINT action_request = ::RegisterWindowMessageW(L"WM_QV_ACTIONREQUEST_FRHOOK");
+};
+const messages_t& messages() {
+  static const messages_t m;
+  return m;
+}
+
+// What "WM_QV_HOOK_FFWM" points to: the forwarded message as four 32-bit words, whatever the
+// width of the process.
+struct forwarded_record_t {
+  std::uint32_t window, message, wparam, lparam;
+};
+
+std::uint64_t g_agent_messages = 0;
+HWND g_browser_window = nullptr;
+
+// The browser window's procedure: forwards what it receives, as the Agent's hook does in the
+// real browser, then handles it as any window would.
+LRESULT CALLBACK browser_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const messages_t& m = messages();
+  HWND client = static_cast<HWND>(::GetPropW(window, kClientProperty));
+  if (client && message != m.hook_ffwm && ::IsWindow(client)) {
+    forwarded_record_t record{std::uint32_t(reinterpret_cast<std::uintptr_t>(window)), std::uint32_t(message),
+                              std::uint32_t(wparam), std::uint32_t(lparam)};
+    ::SendMessageW(client, m.hook_ffwm, 0, reinterpret_cast<LPARAM>(&record));
+    if (message == m.agent_request || message == m.action_request) ++g_agent_messages;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+const char* agent_message_name(UINT message) {
+  const messages_t& m = messages();
+  if (message == m.agent_request) return "WM_QV_AGENT_REQUEST";
+  if (message == m.action_request) return "WM_QV_ACTIONREQUEST_FRHOOK";
+  return nullptr;
+}
+
+// The stand-in message window: prints the Agent's messages that reach it.
+LRESULT CALLBACK stand_in_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == messages().hook_ffwm && lparam) {
+    const auto* record = reinterpret_cast<const forwarded_record_t*>(lparam);
+    if (const char* name = agent_message_name(record->message)) {
+      bool from_browser = record->window == std::uint32_t(reinterpret_cast<std::uintptr_t>(g_browser_window));
+      std::printf("client got %s window=%s wParam=0x%X lParam=0x%X\n", name, from_browser ? "browser" : "other",
+                  unsigned(record->wparam), unsigned(record->lparam));
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+void ensure_class(const wchar_t* name, WNDPROC procedure = ::DefWindowProcW) {
   WNDCLASSW wc{};
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
   if (::GetClassInfoW(instance, name, &wc)) return;
-  wc.lpfnWndProc = ::DefWindowProcW;
+  wc.lpfnWndProc = procedure;
   wc.hInstance = instance;
   wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = name;
@@ -34,9 +94,11 @@ component_host_t::component_host_t() = default;
 component_host_t::~component_host_t() { release_component(); }
 
 bool component_host_t::create_windows() {
+  ensure_class(L"MozillaUIWindowClass", &browser_window_proc);
   top_.reset(make(L"MozillaUIWindowClass", L"Development browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40,
                   40, 900, 640));
   if (!top_) return false;
+  g_browser_window = top_.get();
   RECT client{};
   ::GetClientRect(top_.get(), &client);
   content_ = make(L"MozillaContentWindowClass", L"", WS_CHILD | WS_VISIBLE, 0, top_.get(), 0, 60, client.right,
@@ -97,6 +159,20 @@ bool component_host_t::open_agent_window() {
 
 void component_host_t::close_agent_window() { agent_.reset(); }
 
+bool component_host_t::open_stand_in_client() {
+  if (!top_) return false;
+  ensure_class(kStandInClass, &stand_in_proc);
+  stand_in_client_.reset(::CreateWindowExW(0, kStandInClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                           ::GetModuleHandleW(nullptr), nullptr));
+  if (!stand_in_client_) return false;
+  return ::SetPropW(top_.get(), kClientProperty, stand_in_client_.get()) != FALSE;
+}
+
+void component_host_t::close_stand_in_client() {
+  if (top_ && ::GetPropW(top_.get(), kClientProperty) == stand_in_client_.get()) ::RemovePropW(top_.get(), kClientProperty);
+  stand_in_client_.reset();
+}
+
 void component_host_t::pump() {
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -104,5 +180,27 @@ void component_host_t::pump() {
     ::DispatchMessageW(&msg);
   }
 }
+
+bool component_host_t::pump_until(std::uint32_t ms, const std::function<bool()>& done) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    // One message at a time, so that a wait ends at the message that ended it and the next
+    // message is left for the next step.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+      if (done && done()) return true;
+    }
+    if (done && done()) return true;
+    const DWORD elapsed = ::GetTickCount() - start;
+    if (elapsed >= ms) return false;
+    // Wakes for posted, sent and input messages alike; sent messages from other processes
+    // are delivered by the next pump.
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, ms - elapsed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+std::uint64_t component_host_t::agent_messages_forwarded() noexcept { return g_agent_messages; }
 
 }  // namespace devbrowser

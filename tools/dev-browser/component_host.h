@@ -1,11 +1,19 @@
 // The browser's side of the component: its windows, the library loaded by path, and the
 // component created exactly as the engine creates it (NSGetModule, the factory for the class
 // ID, QueryInterface for IQVAgentClient). Every call made through it is printed.
+//
+// The browser window also plays the part of the Agent's hook inside the browser process: every
+// message it receives is forwarded to the component's message window (the window named by its
+// "QVMAX_FFClient" property) as "WM_QV_HOOK_FFWM" with a forwarded-message record (four 32-bit
+// words: window, message, wParam, lParam), so that an Agent process posting to the browser
+// window reaches the component.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "component/IQVAgentClient.h"
@@ -43,8 +51,21 @@ class component_host_t {
   // The Agent's window in this process, for runs without a separate Agent.
   bool open_agent_window();
   void close_agent_window();
+  // A message window of this program standing in for the component's own, for runs of the
+  // forwarding without a component that creates one: the browser window's "QVMAX_FFClient"
+  // names it, and every Agent message forwarded to it is printed as
+  // "client got <message> window=<browser|other> wParam=0x%X lParam=0x%X".
+  bool open_stand_in_client();
+  void close_stand_in_client();
+
   // Handles the window messages that are waiting.
   static void pump();
+  // Handles window messages for up to ms milliseconds, or until done() answers true (asked
+  // after every message); true when done() did.
+  static bool pump_until(std::uint32_t ms, const std::function<bool()>& done);
+  // How many of the Agent's messages ("WM_QV_AGENT_REQUEST", "WM_QV_ACTIONREQUEST_FRHOOK")
+  // the browser window has forwarded to a live message window so far.
+  static std::uint64_t agent_messages_forwarded() noexcept;
 
  private:
   platform::win32::unique_module library_;
@@ -55,6 +76,7 @@ class component_host_t {
   HWND content_ = nullptr;
   platform::win32::unique_window prompt_;
   platform::win32::unique_window agent_;
+  platform::win32::unique_window stand_in_client_;
 };
 
 }  // namespace devbrowser

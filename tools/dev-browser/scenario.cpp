@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -21,6 +22,34 @@ constexpr char16_t kUnsetText[] = u"(unset)";
 
 std::string text(const xpcom::ns_string_t& s) { return s.utf8(); }
 
+// A whole decimal number of milliseconds, or nothing.
+std::optional<std::uint32_t> milliseconds(const std::string& word) {
+  std::uint32_t value = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc{} || end != word.data() + word.size() || word.empty()) return std::nullopt;
+  return value;
+}
+
+// The first element with that id in the page's documents (top first, then frames), else the
+// first with that name.
+docmodel::element_t* find_element(docmodel::node_t& node, std::u16string_view name) {
+  for (docmodel::node_t* child : node.children()) {
+    if (docmodel::element_t* e = child->as_element()) {
+      if (e->attribute(u"name") == std::optional<std::u16string>(std::u16string(name))) return e;
+    }
+    if (docmodel::element_t* found = find_element(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+docmodel::element_t* element_of(docmodel::page_t& page, const std::string& id_or_name) {
+  if (docmodel::element_t* e = page.by_id(id_or_name)) return e;
+  const std::u16string name = platform::utf8_to_utf16(id_or_name);
+  for (docmodel::document_t* d : page.documents())
+    if (docmodel::element_t* e = find_element(*d, name)) return e;
+  return nullptr;
+}
+
 }  // namespace
 
 scenario_t::scenario_t(component_host_t& host) : host_(host), browser_(new browser_object_t) {}
@@ -31,6 +60,22 @@ nsISupports* scenario_t::document(const std::string& name) {
   if (name == "null") return nullptr;
   auto it = documents_.find(name);
   return it == documents_.end() ? nullptr : it->second.get();
+}
+
+docmodel::page_t* scenario_t::page(const std::string& name) {
+  auto it = pages_.find(name);
+  if (it != pages_.end()) return &it->second;
+  std::printf("error: no document '%s'\n", name.c_str());
+  return nullptr;
+}
+
+void scenario_t::print_actions(const std::string& name, docmodel::page_t& page) {
+  const auto& actions = page.actions();
+  std::size_t& shown = actions_shown_[name];
+  for (; shown < actions.size(); ++shown) {
+    const docmodel::action_t& a = actions[shown];
+    std::printf("action %s [%s] %s\n", name.c_str(), a.document.c_str(), a.text().c_str());
+  }
 }
 
 nsISupports* scenario_t::browser(const std::vector<std::string>& words) const {
@@ -64,7 +109,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
   };
   IQVAgentClient* c = host_.client();
   bool needs_client = cmd != "page" && cmd != "blank" && cmd != "prompt-doc" && cmd != "prompt" && cmd != "agent" &&
-                      cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget";
+                      cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
+                      cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -89,14 +135,64 @@ bool scenario_t::step(const std::vector<std::string>& w) {
     } else if (cmd == "forget") {
       documents_.erase(arg(1));
       pages_.erase(arg(1));
+      actions_shown_.erase(arg(1));
     } else if (cmd == "prompt") {  // prompt open|close
       if (arg(1) == "open") std::printf("prompt %s\n", host_.open_prompt() ? "open" : "failed");
       else host_.close_prompt(), std::printf("prompt closed\n");
     } else if (cmd == "agent") {  // agent open|close
       if (arg(1) == "open") std::printf("agent %s\n", host_.open_agent_window() ? "open" : "failed");
       else host_.close_agent_window(), std::printf("agent closed\n");
+    } else if (cmd == "client") {  // client open|close: the stand-in message window
+      if (arg(1) == "open") std::printf("client %s\n", host_.open_stand_in_client() ? "open" : "failed");
+      else host_.close_stand_in_client(), std::printf("client closed\n");
     } else if (cmd == "pump") {
       component_host_t::pump();
+    } else if (cmd == "actions") {  // actions NAME: what was done to the page since the last time
+      docmodel::page_t* p = page(arg(1));
+      if (!p) return false;
+      print_actions(arg(1), *p);
+      std::printf("actions %s end\n", arg(1).c_str());
+    } else if (cmd == "value") {  // value NAME ID-OR-NAME
+      docmodel::page_t* p = page(arg(1));
+      if (!p) return false;
+      docmodel::element_t* e = element_of(*p, arg(2));
+      if (!e) {
+        std::printf("error: no element '%s' in '%s'\n", arg(2).c_str(), arg(1).c_str());
+        return false;
+      }
+      std::printf("value %s %s value=%s checked=%d selectedIndex=%d\n", arg(1).c_str(), arg(2).c_str(),
+                  platform::utf16_to_utf8(e->value()).c_str(), e->checked() ? 1 : 0, int(e->selected_index()));
+    } else if (cmd == "wait") {  // wait MS
+      auto ms = milliseconds(arg(1));
+      if (!ms) {
+        std::printf("error: wait needs milliseconds, not '%s'\n", arg(1).c_str());
+        return false;
+      }
+      component_host_t::pump_until(*ms, nullptr);
+      std::printf("wait %u done\n", unsigned(*ms));
+    } else if (cmd == "wait-until") {  // wait-until action NAME MS | wait-until agent-message MS
+      const bool on_action = arg(1) == "action";
+      if (!on_action && arg(1) != "agent-message") {
+        std::printf("error: wait-until waits for 'action NAME' or 'agent-message', not '%s'\n", arg(1).c_str());
+        return false;
+      }
+      auto ms = milliseconds(arg(on_action ? 3 : 2));
+      if (!ms) {
+        std::printf("error: wait-until needs milliseconds, not '%s'\n", arg(on_action ? 3 : 2).c_str());
+        return false;
+      }
+      std::string label = on_action ? "action " + arg(2) : "agent-message";
+      bool happened = false;
+      if (on_action) {
+        docmodel::page_t* p = page(arg(2));
+        if (!p) return false;
+        const std::size_t& shown = actions_shown_[arg(2)];
+        happened = component_host_t::pump_until(*ms, [&] { return p->actions().size() > shown; });
+      } else {
+        const std::uint64_t before = component_host_t::agent_messages_forwarded();
+        happened = component_host_t::pump_until(*ms, [&] { return component_host_t::agent_messages_forwarded() > before; });
+      }
+      std::printf("wait-until %s %s\n", label.c_str(), happened ? "happened" : "timed out");
     } else if (cmd == "echo") {
       std::string rest;
       for (std::size_t i = 1; i < w.size(); ++i) rest += (i > 1 ? " " : "") + w[i];

@@ -29,12 +29,18 @@ class scenario_t {
 
  private:
   nsISupports* document(const std::string& name);
+  // The scenario's page of that name, or null (traced as an error line).
+  docmodel::page_t* page(const std::string& name);
+  // Prints the actions of the page's log that no "actions" step has printed yet.
+  void print_actions(const std::string& name, docmodel::page_t& page);
   nsISupports* browser(const std::vector<std::string>& words) const;
 
   component_host_t& host_;
   nsCOMPtr<nsISupports> browser_;
   std::map<std::string, docmodel::page_t> pages_;
   std::map<std::string, nsCOMPtr<nsIDOMDocument>> documents_;
+  // Per page, how many of its actions "actions" has printed.
+  std::map<std::string, std::size_t> actions_shown_;
 };
 
 }  // namespace devbrowser

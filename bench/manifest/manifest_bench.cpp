@@ -47,6 +47,17 @@ const std::string& large() {
   return text;
 }
 
+// About 1.3 MB: one form whose options carry 120,000 attributes without a member of their own.
+const std::string& unknown_options() {
+  static const std::string text = [] {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest><forms><form><options";
+    for (int i = 0; i < 120000; ++i) x += " x" + std::to_string(i) + "=\"v" + std::to_string(i % 100) + "\"";
+    x += "/><fields><field dbname=\"u\"/></fields></form></forms></manifest>\n";
+    return x;
+  }();
+  return text;
+}
+
 void XMLCALL empty_start(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL empty_end(void*, const XML_Char*) {}
 
@@ -89,6 +100,9 @@ void BM_RealisticWrite(benchmark::State& s) { write(s, realistic()); }
 void BM_LargeExpatBare(benchmark::State& s) { bare_expat(s, large()); }
 void BM_LargeLoad(benchmark::State& s) { load(s, large()); }
 void BM_LargeWrite(benchmark::State& s) { write(s, large()); }
+void BM_UnknownOptionsExpatBare(benchmark::State& s) { bare_expat(s, unknown_options()); }
+void BM_UnknownOptionsLoad(benchmark::State& s) { load(s, unknown_options()); }
+void BM_UnknownOptionsWrite(benchmark::State& s) { write(s, unknown_options()); }
 
 }  // namespace
 
@@ -98,4 +112,7 @@ BENCHMARK(BM_RealisticWrite);
 BENCHMARK(BM_LargeExpatBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnknownOptionsExpatBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnknownOptionsLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnknownOptionsWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

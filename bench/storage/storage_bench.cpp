@@ -38,10 +38,10 @@ data_notice_t sample_notice() {
     item.value_op = i % 2;
     item.displayname_op = 0;
     item.displayname = u"Field number " + std::u16string(1, char16_t(u'0' + i));
-    item.value = u"value-of-field-" + std::u16string(1, char16_t(u'0' + i));
+    item.value = platform::secret_u16_t(u"value-of-field-" + std::u16string(1, char16_t(u'0' + i)));
     item.dbname = "field" + std::to_string(i);
     item.memid = i + 1;
-    n.data.items.push_back(item);
+    n.data.items.push_back(std::move(item));
   }
   return n;
 }
@@ -99,7 +99,7 @@ void BM_StorageRecord_RoundTrip(benchmark::State& state) {
     CInMemStorage back;
     back.parse(block);
     data_notice_t out;
-    decode(back, out);
+    benchmark::DoNotOptimize(decode(back, out));
     benchmark::DoNotOptimize(out.data.items.size());
   }
 }
@@ -139,7 +139,7 @@ mp_notice mp_sample() {
               n.data.qlwocred, wide_bytes(n.data.profile_name), wide_bytes(n.data.qlink_name),
               n.data.update_date, {}};
   for (const auto& i : n.data.items)
-    m.items.push_back({i.value_op, i.displayname_op, i.memid, wide_bytes(i.displayname), wide_bytes(i.value), i.dbname});
+    m.items.push_back({i.value_op, i.displayname_op, i.memid, wide_bytes(i.displayname), wide_bytes(std::u16string(i.value.view())), i.dbname});
   return m;
 }
 

@@ -1,5 +1,6 @@
 #include "manifest/attribute_tables.h"
 
+#include <atomic>
 #include <climits>
 #include <string>
 
@@ -122,31 +123,35 @@ const flag_word_t kFlagWords[] = {
     {"runtimer", pf_runtimer},   {"iesframe", pf_iesframe},   {"forceload", pf_forceload},
 };
 
-// An unknown options attribute becomes a "name=value" line of `extra`. A line feed cannot
-// stand inside a line, so it is kept as a space (what an XML reader makes of a raw one). A name
-// that already has a line takes the later value, as a known attribute would.
-void add_extra(std::string& extra, std::string_view name, std::string_view value) {
+std::atomic<std::uint64_t> g_extra_comparisons{0};
+
+}  // namespace
+
+std::uint64_t extra_name_comparisons() noexcept { return g_extra_comparisons.load(std::memory_order_relaxed); }
+void count_extra_comparisons(std::uint64_t n) noexcept { g_extra_comparisons.fetch_add(n, std::memory_order_relaxed); }
+
+void extra_lines_t::set(std::string_view name, std::string_view value) {
   std::string line;
   line.reserve(name.size() + 1 + value.size());
   line.append(name).push_back('=');
   for (char c : value) line.push_back(c == '\n' ? ' ' : c);
-
-  std::string prefix = std::string(name) + "=";
-  std::size_t pos = 0;
-  while (pos < extra.size()) {
-    std::size_t end = extra.find('\n', pos);
-    if (end == std::string::npos) end = extra.size();
-    if (std::string_view(extra).substr(pos, end - pos).starts_with(prefix)) {
-      extra.replace(pos, end - pos, line);
-      return;
-    }
-    pos = end + 1;
-  }
-  if (!extra.empty()) extra.push_back('\n');
-  extra += line;
+  count_extra_comparisons(1);
+  auto [it, fresh] = index_.try_emplace(std::string(name), lines_.size());
+  if (fresh) lines_.push_back(std::move(line));
+  else lines_[it->second] = std::move(line);
 }
 
-}  // namespace
+std::string extra_lines_t::text() const {
+  std::size_t n = 0;
+  for (const auto& line : lines_) n += line.size() + 1;
+  std::string out;
+  out.reserve(n);
+  for (const auto& line : lines_) {
+    if (!out.empty()) out.push_back('\n');
+    out += line;
+  }
+  return out;
+}
 
 bool flag_value(std::string_view v) noexcept { return v == "1"; }
 
@@ -192,8 +197,8 @@ void apply_fcontext_attribute(fcontext& fc, std::string_view name, std::string_v
 void apply_detection_attribute(detection& d, std::string_view name, std::string_view value) {
   dispatch(kDetection, d, name, value);
 }
-void apply_options_attribute(options& o, std::string_view name, std::string_view value) {
-  if (!dispatch(kOptions, o, name, value)) add_extra(o.extra, name, value);
+void apply_options_attribute(options& o, extra_lines_t& extra, std::string_view name, std::string_view value) {
+  if (!dispatch(kOptions, o, name, value)) extra.set(name, value);
 }
 void apply_field_attribute(field& f, std::string_view name, std::string_view value) {
   dispatch(kField, f, name, value);

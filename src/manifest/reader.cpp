@@ -40,6 +40,7 @@ struct context_t {
   std::vector<const node_t*> stack;  // nullptr marks an ignored element
   process* current_process = nullptr;
   class_* current_class = nullptr;
+  extra_lines_t extra;         // the unknown options attributes of the last form
   std::exception_ptr failure;  // raised inside a handler, rethrown after the parse
   XML_Parser parser = nullptr;
 };
@@ -93,7 +94,16 @@ void start_descriptor(context_t& c, const XML_Char** atts) {
   for (; atts[0]; atts += 2) apply_descriptor_attribute(*c.m, atts[0], atts[1]);
 }
 
-void start_form(context_t& c, const XML_Char**) { c.m->forms.emplace_back(); }
+// The last form's unknown options attributes become its `extra` once no more can come.
+void settle_extra(context_t& c) {
+  if (form* f = last_form(c); f && !c.extra.empty()) f->options.extra = c.extra.text();
+  c.extra = extra_lines_t{};
+}
+
+void start_form(context_t& c, const XML_Char**) {
+  settle_extra(c);
+  c.m->forms.emplace_back();
+}
 
 void start_fcontext(context_t& c, const XML_Char** atts) {
   if (form* f = last_form(c))
@@ -107,7 +117,7 @@ void start_detection(context_t& c, const XML_Char** atts) {
 
 void start_options(context_t& c, const XML_Char** atts) {
   if (form* f = last_form(c))
-    for (; atts[0]; atts += 2) apply_options_attribute(f->options, atts[0], atts[1]);
+    for (; atts[0]; atts += 2) apply_options_attribute(f->options, c.extra, atts[0], atts[1]);
 }
 
 void start_field(context_t& c, const XML_Char** atts) {
@@ -231,6 +241,7 @@ void parse_into(std::string_view text, manifest& m, bool alien) {
       (c.stack.size() > 1 || XML_GetErrorCode(parser.get()) != XML_ERROR_NO_ELEMENTS))
     throw_parse_error(parser.get());
 
+  settle_extra(c);
   normalize_loaded(m, alien);
 }
 

@@ -294,6 +294,7 @@ void write_extra(xml_out_t& w, std::string_view extra) {
   // (no usable name, a name the element already carries) is left out rather than making the
   // whole document unreadable; a repeated name keeps its last value.
   std::vector<std::pair<std::string_view, std::string_view>> lines;
+  std::unordered_map<std::string_view, std::size_t> index;  // name to its place in `lines`
   std::size_t pos = 0;
   while (pos < extra.size()) {
     std::size_t end = extra.find('\n', pos);
@@ -303,14 +304,10 @@ void write_extra(xml_out_t& w, std::string_view extra) {
     std::string_view name = line.substr(0, eq);
     std::string_view value = eq == std::string_view::npos ? std::string_view{} : line.substr(eq + 1);
     if (valid_attribute_name(name) && !is_options_member(name)) {
-      bool replaced = false;
-      for (auto& l : lines) {
-        if (l.first == name) {
-          l.second = value;
-          replaced = true;
-        }
-      }
-      if (!replaced) lines.emplace_back(name, value);
+      count_extra_comparisons(1);
+      auto [it, fresh] = index.try_emplace(name, lines.size());
+      if (fresh) lines.emplace_back(name, value);
+      else lines[it->second].second = value;
     }
     pos = end + 1;
   }

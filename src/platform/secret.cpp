@@ -26,6 +26,15 @@ secret_u16_t& secret_u16_t::operator=(secret_u16_t&& other) noexcept {
   return *this;
 }
 
+secret_u16_t secret_u16_t::adopt(std::u16string&& text) noexcept {
+  secret_u16_t s;
+  s.text_ = std::move(text);
+  text.resize(text.capacity());  // within the capacity: no allocation
+  secure_wipe(text.data(), text.size() * sizeof(char16_t));
+  text.clear();
+  return s;
+}
+
 void secret_u16_t::wipe() noexcept {
   // Cover the whole buffer: characters past the current length may be left from longer text.
   text_.resize(text_.capacity());

@@ -17,6 +17,9 @@ class secret_u16_t {
  public:
   secret_u16_t() = default;
   explicit secret_u16_t(std::u16string_view text) : text_(text) {}
+  // Takes over the buffer of `text` without copying it, and wipes what the move leaves in
+  // `text` (a short text is copied into the new object and would stay there).
+  static secret_u16_t adopt(std::u16string&& text) noexcept;
   secret_u16_t(const secret_u16_t&) = delete;
   secret_u16_t& operator=(const secret_u16_t&) = delete;
   secret_u16_t(secret_u16_t&& other) noexcept;
@@ -27,6 +30,8 @@ class secret_u16_t {
   bool empty() const noexcept { return text_.empty(); }
   // Zeros the buffer and leaves the text empty.
   void wipe() noexcept;
+
+  friend bool operator==(const secret_u16_t& a, const secret_u16_t& b) noexcept { return a.view() == b.view(); }
 
  private:
   std::u16string text_;

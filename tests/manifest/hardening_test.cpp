@@ -1,9 +1,12 @@
 // Bad and oversized input ends with a result or a failure in bounded time and memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
+#include "manifest/attribute_tables.h"
 #include "manifest_test_util.h"
 #include "platform/platform.h"
 #include "tracecore/test_sink.h"
@@ -150,4 +153,60 @@ TEST(ManifestHardening, ManyLinksLoadAndWriteInLinearTime) {
   EXPECT_EQ(m.refstatus, 2);
   EXPECT_NE(out.find("\t\t\t\t\trfieldindex=\"" + std::to_string(n - 1) + "\"\n"), std::string::npos);
   EXPECT_LT(took, std::chrono::seconds(under_wine() ? 60 : 20));
+}
+
+namespace {
+
+struct extra_case {
+  const char* what;
+  int attributes;  // unknown attributes per options element
+  int elements;    // options elements in the form, each with the same names and new values
+};
+
+// A form whose options carry many attributes without a member of their own.
+std::string unknown_options_xml(const extra_case& c) {
+  std::string xml = "<manifest><forms><form>";
+  for (int e = 0; e < c.elements; ++e) {
+    xml += "<options autoprompt=\"1\"";
+    for (int i = 0; i < c.attributes; ++i)
+      xml += " x" + std::to_string(i) + "=\"v" + std::to_string(i) + "." + std::to_string(e) + "\"";
+    xml += "/>";
+  }
+  xml += "<fields><field dbname=\"u\"/></fields></form></forms></manifest>";
+  return xml;
+}
+
+}  // namespace
+
+TEST(ManifestHardening, UnknownOptionsAttributesLoadAndWriteBackInLinearWork) {
+  const extra_case cases[] = {
+      {.what = "120,000 attributes on one element", .attributes = 120000, .elements = 1},
+      {.what = "the same 30,000 names on four elements", .attributes = 30000, .elements = 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = unknown_options_xml(c);
+    const std::uint64_t before = extra_name_comparisons();
+    manifest m;
+    ASSERT_TRUE(loadM_properlyS("extra", xml, m));
+    const std::string out = write_manifest(m);
+    const std::uint64_t work = extra_name_comparisons() - before;
+    // Each attribute is looked up a bounded number of times on the way in and on the way out.
+    EXPECT_LE(work, 4u * std::uint64_t(c.attributes) * std::uint64_t(c.elements)) << "comparisons: " << work;
+
+    // One line per name, in first-seen order, with the value of the last element.
+    const auto& extra = m.forms.at(0).options.extra;
+    const std::string last = "." + std::to_string(c.elements - 1);
+    EXPECT_TRUE(extra.starts_with("x0=v0" + last + "\nx1=v1" + last + "\n"));
+    EXPECT_TRUE(extra.ends_with("\nx" + std::to_string(c.attributes - 1) + "=v" + std::to_string(c.attributes - 1) + last));
+    EXPECT_EQ(std::count(extra.begin(), extra.end(), '\n'), c.attributes - 1);
+    EXPECT_NE(out.find("\t\t\t\tx" + std::to_string(c.attributes - 1) + "=\"v" + std::to_string(c.attributes - 1) + last + "\"\n"),
+              std::string::npos);
+
+    // Reading what was written gives the same manifest, and writing it again the same bytes.
+    manifest again;
+    ASSERT_TRUE(loadM_properlyS("extra", out, again));
+    EXPECT_EQ(again.forms.at(0).options.extra, extra);
+    EXPECT_EQ(write_manifest(again), out);
+  }
 }

@@ -115,3 +115,41 @@ TEST(Secret, DefaultIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// Room for a std::u16string whose own bytes can be inspected after a secret has adopted it.
+struct string_slot_t {
+  alignas(std::u16string) unsigned char bytes[sizeof(std::u16string)];
+  std::u16string* make(std::u16string_view text) { return new (bytes) std::u16string(text); }
+  bool holds(std::u16string_view text) const { return ::holds(bytes, bytes + sizeof bytes, text); }
+};
+
+TEST(Secret, AdoptTakesTheTextWithoutLeavingACopy) {
+  // A short text sits inside the string object; the adoption copies it and wipes the source.
+  string_slot_t short_slot;
+  std::u16string* short_text = short_slot.make(u"pw1");
+  ASSERT_TRUE(short_slot.holds(u"pw1"));
+  secret_u16_t a = secret_u16_t::adopt(std::move(*short_text));
+  EXPECT_EQ(a.view(), u"pw1");
+  EXPECT_TRUE(short_text->empty());
+  EXPECT_FALSE(short_slot.holds(u"pw1"));
+  short_text->~basic_string();
+
+  // A long text changes hands with its buffer: no second buffer ever held it.
+  std::u16string long_text(u"a much longer password that does not fit inline");
+  const char16_t* buffer = long_text.data();
+  secret_u16_t b = secret_u16_t::adopt(std::move(long_text));
+  EXPECT_EQ(b.view().data(), buffer);
+  EXPECT_EQ(b.view(), u"a much longer password that does not fit inline");
+  EXPECT_TRUE(long_text.empty());
+}
+
+TEST(Secret, EqualityComparesTheTexts) {
+  EXPECT_EQ(secret_u16_t(u"pw1"), secret_u16_t(u"pw1"));
+  EXPECT_FALSE(secret_u16_t(u"pw1") == secret_u16_t(u"pw2"));
+  EXPECT_FALSE(secret_u16_t(u"pw1") == secret_u16_t(u"pw"));
+  EXPECT_EQ(secret_u16_t(), secret_u16_t(u""));
+}
+
+}  // namespace

@@ -15,6 +15,8 @@
 // Encoding takes "hex" when present, else builds the bytes from "int" or "text" by the kind.
 // A name that is not UTF-8 travels as "name_hex"; bytes after the root section as
 // "trailing_hex".
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -68,6 +70,33 @@ std::string from_hex(const std::string& hex, const std::string& where) {
   for (std::size_t i = 0; i < hex.size(); i += 2)
     out += static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
   return out;
+}
+
+// A JSON number that must be an integer within [low, high]: an integral float (7.0) is taken,
+// a fraction, a value out of range or anything but a number is refused rather than converted.
+std::int64_t integer_in(const json& j, std::int64_t low, std::int64_t high, const std::string& where) {
+  auto out_of_range = [&] {
+    return std::runtime_error(where + ": " + j.dump() + " is not an integer from " + std::to_string(low) +
+                              " to " + std::to_string(high));
+  };
+  if (j.is_number_unsigned()) {
+    const std::uint64_t v = j.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(high)) throw out_of_range();
+    return static_cast<std::int64_t>(v);
+  }
+  if (j.is_number_integer()) {
+    const std::int64_t v = j.get<std::int64_t>();
+    if (v < low || v > high) throw out_of_range();
+    return v;
+  }
+  if (j.is_number_float()) {
+    const double d = j.get<double>();
+    // Compared as doubles before any conversion: converting a value out of range is undefined.
+    if (!(d >= static_cast<double>(low) && d <= static_cast<double>(high)) || d != std::trunc(d))
+      throw out_of_range();
+    return static_cast<std::int64_t>(d);
+  }
+  throw std::runtime_error(where + ": " + j.dump() + " is not a number");
 }
 
 // Whether the bytes are UTF-8 that a JSON string can carry unchanged.
@@ -206,9 +235,7 @@ class tree_builder {
   }
 
   static std::uint8_t kind_of(const json& j, const std::string& where) {
-    const int kind = j.at("kind").get<int>();
-    if (kind < 0 || kind > 255) throw std::runtime_error(where + ": kind out of range");
-    return static_cast<std::uint8_t>(kind);
+    return static_cast<std::uint8_t>(integer_in(j.at("kind"), 0, 255, where + ": kind"));
   }
 
   // A value's bytes: "hex", or else the readable form turned into the kind's bytes.
@@ -216,7 +243,9 @@ class tree_builder {
     if (j.contains("hex")) return from_hex(j.at("hex").get<std::string>(), where);
     if (j.contains("int")) {
       std::uint8_t b[4];
-      platform::store_le32(b, static_cast<std::uint32_t>(j.at("int").get<std::int64_t>()));
+      // Four bytes read either way: as a signed number (as decode prints them) or unsigned.
+      const std::int64_t v = integer_in(j.at("int"), INT32_MIN, UINT32_MAX, where + ": int");
+      platform::store_le32(b, static_cast<std::uint32_t>(v));
       return std::string(reinterpret_cast<const char*>(b), 4);
     }
     if (j.contains("flag")) return std::string(1, j.at("flag").get<bool>() ? '\1' : '\0');
@@ -270,8 +299,7 @@ class tree_builder {
 
 int encode_block(const std::string& path) {
   const json j = json::parse(read_whole(path));
-  const int version = j.value("version", 1);
-  if (version != 0 && version != 1) throw std::runtime_error(path + ": version must be 0 or 1");
+  const int version = j.contains("version") ? static_cast<int>(integer_in(j.at("version"), 0, 1, path + ": version")) : 1;
   CInMemStorage st;
   tree_builder().section(j.at("root"), st.root(), 1, "root");
   CMemoryObjectEx block;

@@ -3,11 +3,15 @@
 //                                         labels, visibility and rectangles
 //   match PAGE MANIFEST                   per manifest form: does it match, and which control
 //                                         each field designates (or why none)
-//   fill PAGE MANIFEST PROFILE [--form N] the fill-in's status and the DOM actions it made
+//   fill PAGE MANIFEST PROFILE [--form N] the fill-in's status and the DOM actions it made;
+//                                         exit status 1 when the fill-in failed
 // PROFILE is JSON: {"submit": 1, "items": [{"name": "u", "index": -1, "value": "alice"}]}.
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +45,18 @@ std::string hex_status(nsresult status) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", unsigned(status));
   return buf;
+}
+
+// A form number as --form takes it: decimal digits only, within int.
+std::optional<int> form_number(const char* text) {
+  if (!*text) return std::nullopt;
+  long long n = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    n = n * 10 + (*p - '0');
+    if (n > INT_MAX) return std::nullopt;
+  }
+  return static_cast<int>(n);
 }
 
 void print(const ordered_json& j) { std::printf("%s\n", j.dump(2).c_str()); }
@@ -200,21 +216,32 @@ int run_match(int argc, char** argv) {
 }
 
 int run_fill(int argc, char** argv) {
-  int form = 0;
+  static const char kUsage[] = "usage: qvfflab fill PAGE MANIFEST PROFILE [--form N]";
+  auto refuse = [&](const std::string& why) {
+    std::fprintf(stderr, "qvfflab fill: %s\n%s\n", why.c_str(), kUsage);
+    return 2;
+  };
+  std::optional<int> form;
   std::vector<const char*> args;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--form") == 0 && i + 1 < argc) form = std::atoi(argv[++i]);
-    else args.push_back(argv[i]);
+    if (std::strcmp(argv[i], "--form") == 0) {
+      if (i + 1 >= argc) return refuse("--form needs a form number");
+      if (form) return refuse("--form given twice");
+      form = form_number(argv[++i]);
+      if (!form) return refuse(std::string("--form needs a form number, not \"") + argv[i] + "\"");
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return refuse(std::string("unknown option ") + argv[i]);
+    } else {
+      args.push_back(argv[i]);
+    }
   }
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: qvfflab fill PAGE MANIFEST PROFILE [--form N]\n");
-    return 2;
-  }
+  if (args.size() != 3) return refuse("expects a page, a manifest and a profile");
   docmodel::page_t page = docmodel::load_snapshot(args[0]);
   manifests::manifest m = load_manifest(args[1]);
   fill_profile_t profile = load_profile(args[2]);
-  if (form < 0 || std::size_t(form) >= m.forms.size()) return fail("the manifest has no form " + std::to_string(form));
-  m.currentform = form;
+  const int index = form.value_or(0);
+  if (std::size_t(index) >= m.forms.size()) return fail("the manifest has no form " + std::to_string(index));
+  m.currentform = index;
   ffcontrols controls(page.document());
   page.clear_actions();
   nsresult status = ffcontrols::send(m, controls, profile);
@@ -222,9 +249,11 @@ int run_fill(int argc, char** argv) {
   for (const docmodel::action_t& a : page.actions()) actions.push_back(action_json(a));
   ordered_json j;
   j["status"] = hex_status(status);
-  j["form"] = form;
+  j["form"] = index;
   j["actions"] = std::move(actions);
   print(j);
+  // What it did is printed either way; a script must still be able to tell that it failed.
+  if (NS_FAILED(status)) return fail("the fill-in failed with status " + hex_status(status));
   return 0;
 }
 

@@ -28,9 +28,16 @@ void store_wide_value(std::span<std::uint8_t> out, std::u16string_view text) noe
 }
 
 std::u16string wide_value_text(std::span<const std::uint8_t> bytes) {
-  std::u16string text;
+  // Sized once from the units present: growing step by step would leave copies of a credential
+  // behind in the buffers it outgrew.
+  std::size_t units = 0;
+  for (platform::byte_reader r(bytes); auto unit = r.u16();) {
+    if (*unit == 0) break;
+    ++units;
+  }
+  std::u16string text(units, u'\0');
   platform::byte_reader r(bytes);
-  for (auto unit = r.u16(); unit && *unit != 0; unit = r.u16()) text.push_back(char16_t(*unit));
+  for (char16_t& c : text) c = char16_t(*r.u16());
   return text;
 }
 
@@ -173,6 +180,13 @@ bool CInMemStorage::get_wide(const char* name, std::u16string& out, const CSSect
   auto value = find_value(name, section);
   if (!value) return false;
   out = wide_value_text(value->block().bytes());
+  return true;
+}
+
+bool CInMemStorage::get_wide(const char* name, platform::secret_u16_t& out, const CSSection* section) const {
+  auto value = find_value(name, section);
+  if (!value) return false;
+  out = platform::secret_u16_t::adopt(wide_value_text(value->block().bytes()));
   return true;
 }
 

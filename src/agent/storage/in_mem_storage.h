@@ -26,6 +26,7 @@
 #include "agent/storage/memory_block.h"
 #include "agent/storage/running_ptr.h"
 #include "agent/storage/storage_entries.h"
+#include "platform/secret.h"
 
 namespace serialization::StorageNamed::InMemStorageSpace {
 
@@ -85,6 +86,8 @@ class CInMemStorage {
   bool get_rect(const char* name, rect32_t& out, const CSSection* section = nullptr) const;
   bool get_narrow(const char* name, std::string& out, const CSSection* section = nullptr) const;
   bool get_wide(const char* name, std::u16string& out, const CSSection* section = nullptr) const;
+  // Wide text that is a credential: read straight into the wiping holder, no other copy.
+  bool get_wide(const char* name, platform::secret_u16_t& out, const CSSection* section = nullptr) const;
   // The value entry itself; nothing when missing or not a value.
   std::shared_ptr<const CSValue> find_value(const char* name, const CSSection* section = nullptr) const;
 

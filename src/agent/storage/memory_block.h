@@ -1,7 +1,9 @@
 // Byte blocks: the payload of storage values and the buffer a whole storage block is written
 // into. `memoryblock_T` owns a heap buffer and its length; `CMemoryObjectEx` is the block
 // that values hold; `fake_memblock_t` is a non-owning view over caller memory, used so that a
-// setter copies the caller's bytes exactly once, into the entry.
+// setter copies the caller's bytes exactly once, into the entry. An owned buffer is wiped before
+// it is freed: the blocks carry credentials (the values of a fill-in notice, and the whole
+// message a storage is written into).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,8 @@
 #include <cstring>
 #include <new>
 #include <span>
+
+#include "platform/secret.h"
 
 namespace serialization {
 
@@ -35,7 +39,7 @@ class memoryblock_T {
   }
   memoryblock_T& operator=(memoryblock_T&& other) noexcept {
     if (this != &other) {
-      Allocator::release(data_);
+      release_owned();
       data_ = other.data_;
       size_ = other.size_;
       other.data_ = nullptr;
@@ -44,7 +48,7 @@ class memoryblock_T {
     return *this;
   }
   // The base releases its own buffer directly: a view (derived) forgets its pointer first.
-  virtual ~memoryblock_T() { Allocator::release(data_); }
+  virtual ~memoryblock_T() { release_owned(); }
 
   // The bytes and their count; nullptr and 0 when empty.
   virtual std::uint8_t* data(std::size_t* length) noexcept {
@@ -81,7 +85,7 @@ class memoryblock_T {
       return false;
     }
     std::memcpy(fresh, bytes, n);
-    Allocator::release(data_);
+    release_owned();
     data_ = fresh;
     size_ = n;
     return true;
@@ -100,7 +104,7 @@ class memoryblock_T {
 
   // Frees the buffer; the length becomes 0.
   virtual void clear() noexcept {
-    Allocator::release(data_);
+    release_owned();
     data_ = nullptr;
     size_ = 0;
   }
@@ -114,6 +118,12 @@ class memoryblock_T {
   }
 
  protected:
+  // Wipes and frees the buffer; the members are left for the caller to reset.
+  void release_owned() noexcept {
+    platform::secure_wipe(data_, size_);
+    Allocator::release(data_);
+  }
+
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };

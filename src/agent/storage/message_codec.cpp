@@ -60,9 +60,39 @@ void put_profile_item(CInMemStorage& out, const profile_item_t& item, CSSection*
   (void)out.set_int("value_op", item.value_op, s);
   (void)out.set_int("displayname_op", item.displayname_op, s);
   (void)out.set_wide("displayname", item.displayname, s);
-  (void)out.set_wide("value", item.value, s);
+  (void)out.set_wide("value", item.value.view(), s);
   (void)out.set_narrow("dbname", item.dbname, s);
   (void)out.set_int("memid", item.memid, s);
+}
+
+// The item a section starts from: the numbers of the item before it, and those of its texts
+// the section does not hold itself (the section's own are read over it, not copied twice).
+profile_item_t inherit(const CInMemStorage& in, const profile_item_t& before, const CSSection* s) {
+  profile_item_t item;
+  item.value_op = before.value_op;
+  item.displayname_op = before.displayname_op;
+  item.memid = before.memid;
+  if (!in.find_value("displayname", s)) item.displayname = before.displayname;
+  if (!in.find_value("value", s)) item.value = platform::secret_u16_t(before.value.view());
+  if (!in.find_value("dbname", s)) item.dbname = before.dbname;
+  return item;
+}
+
+// The text bytes inherit() would copy, before anything is copied.
+std::size_t inherited_bytes(const CInMemStorage& in, const profile_item_t& before, const CSSection* s) {
+  std::size_t n = 0;
+  if (!in.find_value("displayname", s)) n += 2 * before.displayname.size();
+  if (!in.find_value("value", s)) n += 2 * before.value.view().size();
+  if (!in.find_value("dbname", s)) n += before.dbname.size();
+  return n;
+}
+
+// The bytes of the texts a section holds itself.
+std::size_t own_text_bytes(const CInMemStorage& in, const CSSection* s) {
+  std::size_t n = 0;
+  for (const char* name : {"displayname", "value", "dbname"})
+    if (auto v = in.find_value(name, s)) n += v->block().size();
+  return n;
 }
 
 void get_profile_item(const CInMemStorage& in, profile_item_t& item, const CSSection* s) {
@@ -118,12 +148,28 @@ void decode(const CInMemStorage& in, highlight_notice_t& r) {
   in.get_int("highlightagent", r.highlight_agent);
 }
 
-void decode(const CInMemStorage& in, data_notice_t& r) {
+const char* decode_error_text(decode_error e) noexcept {
+  switch (e) {
+    case decode_error::none: return "complete";
+    case decode_error::too_many_items: return "too many profile items";
+    case decode_error::too_large: return "profile items larger than the block allows";
+  }
+  return "unknown";
+}
+
+std::size_t profile_text_budget(const CInMemStorage& in) noexcept {
+  // A small allowance lets a short notice inherit a few texts from section to section.
+  constexpr std::size_t kMultiple = 4;
+  constexpr std::size_t kAllowance = 64 * 1024;
+  return kMultiple * in.root().encoded_size() + kAllowance;
+}
+
+decode_error decode(const CInMemStorage& in, data_notice_t& r) {
   in.get_int("requestID", r.request_id);
   in.get_wide("manifestasstring", r.manifest_xml);
   in.get_flag("ischangepasswordprofile", r.is_change_password_profile);
   auto data = in.find_section("datatofillin");
-  if (!data) return;
+  if (!data) return decode_error::none;
   fillin_data_t& d = r.data;
   in.get_int("operation", d.operation, data.get());
   in.get_int("profileindex", d.profile_index, data.get());
@@ -134,13 +180,27 @@ void decode(const CInMemStorage& in, data_notice_t& r) {
   in.get_int("formindex", d.form_index, data.get());
   in.get_flag("qlwocred", d.qlwocred, data.get());
   std::vector<std::shared_ptr<const CSSection>> sections;
-  if (!in.read_sections("profileitems", sections, data.get())) return;
-  profile_item_t item;  // one record for the whole array: fields carry over
-  d.items.reserve(d.items.size() + sections.size());
+  if (!in.read_sections("profileitems", sections, data.get())) return decode_error::none;
+  if (sections.size() > max_profile_items) return decode_error::too_many_items;
+  const std::size_t budget = profile_text_budget(in);
+  std::size_t used = 0;
+  std::vector<profile_item_t> items;
+  items.reserve(sections.size());  // at most max_profile_items
   for (const auto& s : sections) {
+    // Counted before anything is copied: a refused block never gets its copies made.
+    used += own_text_bytes(in, s.get());
+    if (!items.empty()) used += inherited_bytes(in, items.back(), s.get());
+    if (used > budget) return decode_error::too_large;
+    profile_item_t item = items.empty() ? profile_item_t{} : inherit(in, items.back(), s.get());
     get_profile_item(in, item, s.get());
-    d.items.push_back(item);
+    items.push_back(std::move(item));
   }
+  if (d.items.empty()) {
+    d.items = std::move(items);
+  } else {
+    for (profile_item_t& item : items) d.items.push_back(std::move(item));
+  }
+  return decode_error::none;
 }
 
 // --- Requests ------------------------------------------------------------------------------

@@ -31,10 +31,28 @@ void encode(const data_notice_t& r, CInMemStorage& out);
 void decode(const CInMemStorage& in, aborted_notice_t& r);
 void decode(const CInMemStorage& in, version_notice_t& r);
 void decode(const CInMemStorage& in, highlight_notice_t& r);
-// The profile items are read into one record that starts at its defaults; each section
-// overwrites the fields it holds and a copy is appended, so a field a later section lacks
-// keeps the value of the section before it. No items without a non-empty "profileitems".
-void decode(const CInMemStorage& in, data_notice_t& r);
+// Why the profile items of a data notice were refused.
+enum class decode_error : std::uint8_t {
+  none = 0,
+  too_many_items,  // more than max_profile_items sections
+  too_large,       // the items would hold more text than profile_text_budget() allows
+};
+const char* decode_error_text(decode_error e) noexcept;
+
+// A profile holds one item per field of a logon form: a few, never thousands.
+inline constexpr std::size_t max_profile_items = 1024;
+// The text bytes (UTF-16 units count two) all items of a notice may hold: a field a section
+// lacks is inherited from the section before it, so a block could otherwise ask for a copy of
+// its largest text per section. A notice as the Agent writes it holds each text once.
+std::size_t profile_text_budget(const CInMemStorage& in) noexcept;
+
+// Profile items: each section starts from the item before it (the first from the record's
+// defaults) and overwrites the fields it holds, so a field a later section lacks keeps the
+// value of the section before it. No items without a non-empty "profileitems". A section's own
+// texts are moved into its item; only inherited ones are copied, within the budget. Beyond
+// max_profile_items or the budget no item is added and the reason is returned; the other
+// fields are decoded all the same.
+[[nodiscard]] decode_error decode(const CInMemStorage& in, data_notice_t& r);
 
 // --- Requests to the Agent -------------------------------------------------------------------
 void encode_fillin_request(const agent_request_t& r, CInMemStorage& out);      // code 1

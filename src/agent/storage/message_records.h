@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent/storage/in_mem_storage.h"
+#include "platform/secret.h"
 
 namespace ffactions {
 
@@ -75,12 +76,13 @@ struct highlight_notice_t {
   friend bool operator==(const highlight_notice_t&, const highlight_notice_t&) = default;
 };
 
-// One item of the profile to fill ("profileitems").
+// One item of the profile to fill ("profileitems"). The value is a credential: it is held in a
+// wiping holder, so items move and are never copied.
 struct profile_item_t {
   std::int32_t value_op = 0;        // "value_op"
   std::int32_t displayname_op = 0;  // "displayname_op"
   std::u16string displayname;       // "displayname"
-  std::u16string value;             // "value" (a credential: never traced)
+  platform::secret_u16_t value;     // "value" (a credential: never traced)
   std::string dbname;               // "dbname"
   std::int32_t memid = -1;          // "memid"
   friend bool operator==(const profile_item_t&, const profile_item_t&) = default;

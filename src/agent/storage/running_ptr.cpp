@@ -16,8 +16,14 @@ const char* read_error_text(read_error e) noexcept {
     case read_error::bad_count: return "count larger than the block";
     case read_error::bad_header: return "not a storage block";
     case read_error::no_memory: return "out of memory";
+    case read_error::too_many_entries: return "more entries than the block's length allows";
   }
   return "unknown";
+}
+
+std::size_t entry_budget(std::size_t block_bytes) noexcept {
+  const std::size_t by_length = block_bytes / entry_block_bytes + entry_allowance;
+  return by_length < max_entries ? by_length : max_entries;
 }
 
 std::size_t compact_width(std::uint64_t value) noexcept {
@@ -31,7 +37,17 @@ running_ptr::running_ptr(std::uint8_t* base, std::size_t available) noexcept
     : write_base_(base), base_(base), available_(base ? available : 0) {}
 
 running_ptr::running_ptr(const std::uint8_t* base, std::size_t available) noexcept
-    : base_(base), available_(base ? available : 0) {}
+    : base_(base), available_(base ? available : 0), entries_left_(entry_budget(available_)) {}
+
+bool running_ptr::take_entry() noexcept {
+  if (failed()) return false;
+  if (entries_left_ == 0) {
+    fail(read_error::too_many_entries);
+    return false;
+  }
+  --entries_left_;
+  return true;
+}
 
 bool running_ptr::advance(std::size_t n) noexcept {
   if (n > remaining()) return false;

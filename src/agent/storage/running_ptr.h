@@ -25,6 +25,7 @@ enum class read_error : std::uint8_t {
   bad_count,     // a count larger than the bytes left could ever hold
   bad_header,    // shorter than 10 bytes, a wrong magic or a version above 1
   no_memory,     // a value could not be allocated
+  too_many_entries,  // more entries than the block's length allows (entry_budget)
 };
 const char* read_error_text(read_error e) noexcept;
 
@@ -32,6 +33,18 @@ const char* read_error_text(read_error e) noexcept;
 // nested in a block. The messages use four levels; the limit keeps the recursive reader's stack
 // small whatever a block claims.
 inline constexpr int max_nesting = 32;
+
+// Every entry a reader keeps costs heap memory of its own (its object, its handle, its map node
+// or array slot: up to about 200 bytes) however few bytes of the block it takes; an empty
+// element takes a single byte. So a block may hold at most one entry per entry_block_bytes of
+// its length, plus entry_allowance for small blocks, and never more than max_entries: the
+// heap a parse holds stays a small multiple of the block (see README.md). The messages use a
+// few dozen entries of 10 bytes and more.
+inline constexpr std::size_t entry_block_bytes = 8;
+inline constexpr std::size_t entry_allowance = 64;
+inline constexpr std::size_t max_entries = 65536;
+// How many entries a block of that many bytes may hold.
+std::size_t entry_budget(std::size_t block_bytes) noexcept;
 
 // The number of bytes the compact encoding of `value` takes: 1, 2, 4 or 8.
 std::size_t compact_width(std::uint64_t value) noexcept;
@@ -79,6 +92,10 @@ class running_ptr {
   bool failed() const noexcept { return error_ != read_error::none; }
   read_error error() const noexcept { return error_; }
 
+  // Counts one more entry read: false (and `too_many_entries` recorded) when the cursor's
+  // budget, entry_budget() of the bytes it covers, is spent.
+  bool take_entry() noexcept;
+
   // Entering a container: false (and `too_deep` recorded) when that passes max_nesting.
   bool enter() noexcept;
   void leave() noexcept { --depth_; }
@@ -90,6 +107,7 @@ class running_ptr {
   std::size_t pos_ = 0;
   read_error error_ = read_error::none;
   int depth_ = 0;
+  std::size_t entries_left_ = 0;
 };
 
 // Leaves the container on every path once entered.

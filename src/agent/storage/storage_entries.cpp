@@ -87,6 +87,7 @@ std::size_t CSSection::read(running_ptr& cur) {
   auto count = cur.get_count();
   if (!count) return cur.offset() - start;
   for (std::uint32_t i = 0; i < *count; ++i) {
+    if (!cur.take_entry()) break;
     auto name = cur.get_name();
     if (!name) break;
     auto type = cur.peek_u8();
@@ -175,6 +176,7 @@ std::size_t CSSectionsArray::read(running_ptr& cur) {
   auto count = cur.get_count();
   if (!count) return cur.offset() - start;
   for (std::uint32_t i = 0; i < *count; ++i) {
+    if (!cur.take_entry()) break;
     auto section = std::make_shared<CSSection>();
     const std::size_t used = section->read(cur);
     if (used > 0) items_.push_back(std::move(section));
@@ -220,6 +222,7 @@ std::size_t CSValuesArray::read(running_ptr& cur) {
   auto count = cur.get_count();
   if (!count) return cur.offset() - start;
   for (std::uint32_t i = 0; i < *count; ++i) {
+    if (!cur.take_entry()) break;
     auto length = cur.get_compact();
     if (!length) break;
     const std::uint8_t* p = cur.get_bytes(*length);

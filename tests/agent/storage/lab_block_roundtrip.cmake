@@ -6,7 +6,7 @@ function(expect_refused mode input)
   execute_process(COMMAND ${EMULATOR} ${LAB} block ${mode} ${input}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   string(STRIP "${err}" line)
-  if(NOT rc EQUAL 1 OR line STREQUAL "" OR line MATCHES "\n")
+  if(NOT rc EQUAL 1 OR line STREQUAL "" OR line MATCHES "\n" OR NOT out STREQUAL "")
     message(FATAL_ERROR "${input}: expected exit 1 and one error line, got ${rc}: ${err}")
   endif()
   message(STATUS "${input}: ${line}")
@@ -56,8 +56,22 @@ foreach(source IN LISTS readable)
   endif()
 endforeach()
 
-# JSON the block cannot carry is refused with one line.
+# JSON the block cannot carry is refused with one line, and nothing is written: among them
+# numbers that do not fit where they go (beyond 32 bits, fractions, a kind or version out of
+# range), which must never be converted.
 file(GLOB refused ${BLOCKS}/json/bad/*.json)
 foreach(source IN LISTS refused)
   expect_refused(encode ${source})
 endforeach()
+
+# The readable integer forms that do fit: either reading of 32 bits, and an integral float.
+file(WRITE ${WORK}/ints.json [=[{"root": {"type": "section", "entries": [
+  {"name": "a", "type": "value", "kind": 1, "int": -2147483648},
+  {"name": "b", "type": "value", "kind": 1, "int": 4294967295},
+  {"name": "c", "type": "value", "kind": 1.0, "int": 7.0}]}}]=])
+execute_process(COMMAND ${EMULATOR} ${LAB} block encode ${WORK}/ints.json
+  OUTPUT_FILE ${WORK}/ints.bin ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(READ ${WORK}/ints.bin ints HEX)
+if(NOT rc EQUAL 0 OR NOT ints STREQUAL "a2494df3d91e9f8801010c6100020110000000806200020110ffffffff630002011007000000")
+  message(FATAL_ERROR "ints.json: exit ${rc} ${err}, bytes ${ints}")
+endif()

@@ -1,6 +1,12 @@
 // Byte blocks: owned copies, buffer reuse, and non-owning views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+
 #include "agent/storage/memory_block.h"
 
 namespace {
@@ -78,6 +84,65 @@ TEST(MemoryBlock, ViewNeverOwnsAndNeverWritesIntoConstantBytes) {
   ASSERT_TRUE(owned.assign(writable));
   EXPECT_NE(owned.data(nullptr), reinterpret_cast<std::uint8_t*>(buffer));
   EXPECT_EQ(owned.size(), 4u);
+}
+
+// An allocator that remembers, for every buffer it releases, whether any of its bytes was
+// still non-zero at that moment.
+struct recording_allocator {
+  static inline std::map<std::uint8_t*, std::size_t> live;
+  static inline int released = 0;
+  static inline int released_dirty = 0;
+
+  static std::uint8_t* allocate(std::size_t n) noexcept {
+    auto* p = new (std::nothrow) std::uint8_t[n];
+    if (p) live[p] = n;
+    return p;
+  }
+  static void release(std::uint8_t* p) noexcept {
+    if (!p) return;
+    const std::size_t n = live[p];
+    live.erase(p);
+    ++released;
+    if (std::any_of(p, p + n, [](std::uint8_t b) { return b != 0; })) ++released_dirty;
+    delete[] p;
+  }
+};
+using recorded_block_t = serialization::memoryblock_T<recording_allocator>;
+
+struct wipe_case {
+  const char* what;
+  std::function<void(std::unique_ptr<recorded_block_t>&)> let_go;  // of a block holding "secret"
+};
+
+TEST(MemoryBlock, OwnedBytesAreWipedBeforeTheyAreReleased) {
+  const wipe_case cases[] = {
+      {.what = "destroyed", .let_go = [](auto& b) { b.reset(); }},
+      {.what = "cleared", .let_go = [](auto& b) { b->clear(); }},
+      {.what = "given bytes of another length", .let_go = [](auto& b) { ASSERT_TRUE(b->assign("other", 5)); }},
+      {.what = "reallocated", .let_go = [](auto& b) { ASSERT_NE(b->allocate(3), nullptr); }},
+      {.what = "emptied by a null assign", .let_go = [](auto& b) { ASSERT_TRUE(b->assign(nullptr, 0)); }},
+      {.what = "moved over", .let_go = [](auto& b) { *b = recorded_block_t(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    recording_allocator::released = recording_allocator::released_dirty = 0;
+    auto block = std::make_unique<recorded_block_t>();
+    ASSERT_TRUE(block->assign("secret", 6));
+    c.let_go(block);
+    EXPECT_EQ(recording_allocator::released, 1);
+    EXPECT_EQ(recording_allocator::released_dirty, 0);
+    block.reset();
+  }
+}
+
+TEST(MemoryBlock, AViewNeverWipesTheBytesItShows) {
+  char text[] = "secret";
+  {
+    fake_memblock_t view(static_cast<void*>(text), 6);
+    view.clear();
+    ASSERT_TRUE(view.assign(text, 6));
+  }
+  EXPECT_STREQ(text, "secret");
 }
 
 }  // namespace

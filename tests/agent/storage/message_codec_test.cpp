@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "agent/storage/message_codec.h"
 #include "block_test_util.h"
@@ -26,14 +28,38 @@ struct golden_case {
   std::function<void(const CInMemStorage&)> check_decode;
 };
 
+// Decodes into `r`; a decoder that can refuse must not have refused.
+template <class R>
+void decode_whole(const CInMemStorage& st, R& r) {
+  if constexpr (std::is_void_v<decltype(decode(st, r))>) {
+    decode(st, r);
+  } else {
+    EXPECT_EQ(decode(st, r), decode_error::none);
+  }
+}
+
 template <class R, class Encode>
-golden_case make_case(const char* file, R expected, Encode enc) {
-  return {file, [=](CInMemStorage& st) { enc(expected, st); },
+golden_case make_case(const char* file, R expected_record, Encode enc) {
+  // Shared: a record holding credentials cannot be copied.
+  auto expected = std::make_shared<const R>(std::move(expected_record));
+  return {file, [=](CInMemStorage& st) { enc(*expected, st); },
           [=](const CInMemStorage& st) {
             R got{};
-            decode(st, got);
-            EXPECT_EQ(got, expected) << file;
+            decode_whole(st, got);
+            EXPECT_EQ(got, *expected) << file;
           }};
+}
+
+profile_item_t item(std::int32_t value_op, std::int32_t displayname_op, std::u16string_view displayname,
+                    std::u16string_view value, std::string_view dbname, std::int32_t memid) {
+  profile_item_t i;
+  i.value_op = value_op;
+  i.displayname_op = displayname_op;
+  i.displayname = displayname;
+  i.value = platform::secret_u16_t(value);
+  i.dbname = dbname;
+  i.memid = memid;
+  return i;
 }
 
 data_notice_t golden_data_notice() {
@@ -49,8 +75,8 @@ data_notice_t golden_data_notice() {
   n.data.update_date = "2024-05-01 10:30";
   n.data.form_index = 0;
   n.data.qlwocred = false;
-  n.data.items = {{0, 0, u"User name", u"M\u00fcller", "user", 1},
-                  {1, 1, u"Password", u"s3cret", "pwd", 2}};
+  n.data.items.push_back(item(0, 0, u"User name", u"M\u00fcller", "user", 1));
+  n.data.items.push_back(item(1, 1, u"Password", u"s3cret", "pwd", 2));
   return n;
 }
 
@@ -105,7 +131,7 @@ TEST(MessageDecode, AbsentEntriesLeaveTheInitialValues) {
   decode(empty, v);
   EXPECT_EQ(v.version, 0);
   data_notice_t d;
-  decode(empty, d);
+  EXPECT_EQ(decode(empty, d), decode_error::none);
   EXPECT_EQ(d, data_notice_t{});
   EXPECT_TRUE(d.data.items.empty());
   // A code-1 body has no "operation": the field keeps its value.
@@ -136,7 +162,7 @@ TEST(MessageDecode, EntriesOfAnotherKindAreIgnored) {
   decode(st, h);
   EXPECT_EQ(h, (highlight_notice_t{44, -1, 0}));
   data_notice_t d;
-  decode(st, d);
+  EXPECT_EQ(decode(st, d), decode_error::none);
   EXPECT_EQ(d.request_id, 44u);
   EXPECT_EQ(d.data, fillin_data_t{});
 }
@@ -165,15 +191,16 @@ TEST(MessageDecode, ProfileItemsCarryOverFieldsALaterSectionLacks) {
   auto second = items->append();  // only a new display name
   ASSERT_TRUE(st.set_wide("displayname", u"Password", second.get()));
   items->append();  // empty: a copy of the one before
+  auto fourth = items->append();  // its own value and number, the rest inherited
+  ASSERT_TRUE(st.set_wide("value", u"pw", fourth.get()));
+  ASSERT_TRUE(st.set_int("memid", 11, fourth.get()));
   data_notice_t d;
-  decode(st, d);
-  ASSERT_EQ(d.data.items.size(), 3u);
-  const profile_item_t a{2, 0, u"User", u"bob", "user", 10};
-  profile_item_t b = a;
-  b.displayname = u"Password";
-  EXPECT_EQ(d.data.items[0], a);
-  EXPECT_EQ(d.data.items[1], b);
-  EXPECT_EQ(d.data.items[2], b);
+  EXPECT_EQ(decode(st, d), decode_error::none);
+  ASSERT_EQ(d.data.items.size(), 4u);
+  EXPECT_EQ(d.data.items[0], item(2, 0, u"User", u"bob", "user", 10));
+  EXPECT_EQ(d.data.items[1], item(2, 0, u"Password", u"bob", "user", 10));
+  EXPECT_EQ(d.data.items[2], item(2, 0, u"Password", u"bob", "user", 10));
+  EXPECT_EQ(d.data.items[3], item(2, 0, u"Password", u"pw", "user", 11));
 }
 
 TEST(MessageDecode, FirstProfileItemStartsFromTheRecordDefaults) {
@@ -182,9 +209,9 @@ TEST(MessageDecode, FirstProfileItemStartsFromTheRecordDefaults) {
   auto items = st.get_sections_array("profileitems", true, data.get());
   ASSERT_TRUE(st.set_wide("value", u"v", items->append().get()));
   data_notice_t d;
-  decode(st, d);
+  EXPECT_EQ(decode(st, d), decode_error::none);
   ASSERT_EQ(d.data.items.size(), 1u);
-  EXPECT_EQ(d.data.items[0], (profile_item_t{0, 0, u"", u"v", "", -1}));
+  EXPECT_EQ(d.data.items[0], item(0, 0, u"", u"v", "", -1));
 }
 
 TEST(MessageDecode, EmptyOrMissingProfileItemsGiveNoItems) {
@@ -194,9 +221,58 @@ TEST(MessageDecode, EmptyOrMissingProfileItemsGiveNoItems) {
     ASSERT_TRUE(st.set_int("operation", 3, data.get()));
     if (with_array) st.get_sections_array("profileitems", true, data.get());
     data_notice_t d;
-    decode(st, d);
+    EXPECT_EQ(decode(st, d), decode_error::none);
     EXPECT_EQ(d.data.operation, 3);
     EXPECT_TRUE(d.data.items.empty());
+  }
+}
+
+// A notice whose profile items are `sections` sections, the first holding a value of
+// `value_units` units and the others only what `fill` puts in them.
+struct budget_case {
+  const char* what;
+  std::size_t sections;
+  std::size_t value_units;
+  bool own_values;  // every section holds its own value (as the Agent writes them)
+  decode_error expected;
+};
+
+TEST(MessageDecode, ProfileItemsBeyondTheirBudgetAreRefusedWhole) {
+  const budget_case cases[] = {
+      {.what = "the most items a profile may have", .sections = max_profile_items, .value_units = 8,
+       .own_values = false, .expected = decode_error::none},
+      {.what = "one item more", .sections = max_profile_items + 1, .value_units = 8, .own_values = true,
+       .expected = decode_error::too_many_items},
+      {.what = "a long value inherited by every section", .sections = 1000, .value_units = 4000,
+       .own_values = false, .expected = decode_error::too_large},
+      {.what = "a long value of its own in every section", .sections = 1000, .value_units = 4000,
+       .own_values = true, .expected = decode_error::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CInMemStorage st;
+    ASSERT_TRUE(st.set_int("requestID", 77));
+    auto data = st.get_section("datatofillin", true);
+    ASSERT_TRUE(st.set_int("operation", 3, data.get()));
+    auto items = st.get_sections_array("profileitems", true, data.get());
+    const std::u16string value(c.value_units, u'p');
+    for (std::size_t i = 0; i < c.sections; ++i) {
+      auto s = items->append();
+      if (i == 0 || c.own_values) {
+        ASSERT_TRUE(st.set_wide("value", value, s.get()));
+      }
+    }
+    data_notice_t d;
+    const decode_error why = decode(st, d);
+    EXPECT_EQ(why, c.expected) << decode_error_text(why);
+    EXPECT_EQ(d.request_id, 77u);  // the rest of the notice is read all the same
+    EXPECT_EQ(d.data.operation, 3);
+    if (c.expected == decode_error::none) {
+      ASSERT_EQ(d.data.items.size(), c.sections);
+      EXPECT_EQ(d.data.items.back().value.view(), value);
+    } else {
+      EXPECT_TRUE(d.data.items.empty());
+    }
   }
 }
 

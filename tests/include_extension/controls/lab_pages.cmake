@@ -65,3 +65,29 @@ execute_process(COMMAND ${EMULATOR} ${LAB} match only-one-argument
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "match with one argument: expected exit 2, got ${rc}")
 endif()
+
+# A fill-in that fails still prints what it did, and exits 1 so that a script can tell.
+execute_process(COMMAND ${EMULATOR} ${LAB} fill ${FIXTURES}/pages/table-login.xml
+  ${FIXTURES}/controls/manifests/search-and-login.xml ${FIXTURES}/controls/profile-login.json
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(JSON status ERROR_VARIABLE json_error GET "${out}" status)
+if(NOT rc EQUAL 1 OR NOT status MATCHES "^0x8" OR NOT err MATCHES "fill-in failed with status ${status}")
+  message(FATAL_ERROR "failed fill: expected exit 1, a failure status and its message, got ${rc}: ${out}${err}")
+endif()
+
+# Options are parsed strictly: anything that is not a form number is refused with exit 2.
+foreach(bad IN ITEMS "--form;abc" "--form;-1" "--form;1x" "--form;" "--form;99999999999" "--form;0;--form;0"
+                     "--frm;0" "--form")
+  execute_process(COMMAND ${EMULATOR} ${LAB} fill ${FIXTURES}/pages/table-login.xml
+    ${FIXTURES}/controls/manifests/table-login.xml ${FIXTURES}/controls/profile-login.json ${bad}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "^qvfflab fill: [^\n]+\nusage: qvfflab fill" OR NOT out STREQUAL "")
+    message(FATAL_ERROR "fill ${bad}: expected exit 2 with a reason and the usage, got ${rc}: ${out}${err}")
+  endif()
+endforeach()
+execute_process(COMMAND ${EMULATOR} ${LAB} fill ${FIXTURES}/pages/table-login.xml
+  ${FIXTURES}/controls/manifests/table-login.xml ${FIXTURES}/controls/profile-login.json --form 0
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "fill --form 0: exit ${rc}: ${err}")
+endif()

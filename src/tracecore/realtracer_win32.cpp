@@ -83,9 +83,8 @@ bool realtracer_t::expire() {
   trace_values_t values = registry::read_trace_values();
   trace_decision_t d = decide(values, std::int64_t(std::time(nullptr)), platform::utc_offset_seconds);
   if (!d.expire) return false;
-  bool deleted = registry::delete_zemtrace();
-  mark_tracefiles_for_deletion();
-  return deleted;
+  std::lock_guard lock(guard_);
+  return expire_now();
 }
 
 int realtracer_t::mode() {
@@ -104,18 +103,25 @@ void realtracer_t::refresh() {
     set_output(make_output(d.mode), d.mode);
     mode_ = d.mode;
   }
-  if (d.expire) expire_now();
+  if (d.expire && cleanups_ == 0) expire_now();
 }
 
-void realtracer_t::expire_now() {
-  registry::delete_zemtrace();
+bool realtracer_t::expire_now() {
+  ++cleanups_;
+  bool deleted = options_.delete_switch ? options_.delete_switch() : registry::delete_zemtrace();
   mark_tracefiles_for_deletion();
+  return deleted;
 }
 
 std::unique_ptr<outputstorageinterface_t> realtracer_t::make_output(int mode) {
   switch (mode) {
     case mode_file_append: return std::make_unique<outputstoragefile_t>(tracefile_path(false), false);
-    case mode_file_new: return std::make_unique<outputstoragefile_t>(tracefile_path(true), true);
+    case mode_file_new: {
+      // A file named by "FileName" is the same file for every process: it is shared and
+      // appended to, never created anew over what other processes traced.
+      bool named = !registry::read_trace_location().file_name.empty();
+      return std::make_unique<outputstoragefile_t>(tracefile_path(!named), !named);
+    }
     case mode_console: return std::make_unique<outputstorageconsole_t>();
     case mode_debugger: return std::make_unique<outputstorageide_t>();
     default: return nullptr;

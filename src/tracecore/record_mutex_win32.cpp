@@ -13,11 +13,13 @@ namespace {
 
 class named_record_lock final : public record_lock_t {
  public:
-  explicit named_record_lock(unique_handle m) : m_(std::move(m)) {}
-  void lock() noexcept override {
-    DWORD r = ::WaitForSingleObject(m_.get(), INFINITE);
-    // An abandoned mutex is ours now; a failed wait leaves the flag of the last holder (false).
-    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) owned_ = true;
+  named_record_lock(unique_handle m, DWORD wait_ms) : m_(std::move(m)), wait_ms_(wait_ms) {}
+  bool lock() noexcept override {
+    // Trace calls run on the browser's thread: a holder that does not let go costs records,
+    // never the host's responsiveness. An abandoned mutex is ours now.
+    DWORD r = ::WaitForSingleObject(m_.get(), wait_ms_);
+    owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    return owned_;
   }
   void unlock() noexcept override {
     if (owned_) ::ReleaseMutex(m_.get());
@@ -26,6 +28,7 @@ class named_record_lock final : public record_lock_t {
 
  private:
   unique_handle m_;
+  DWORD wait_ms_;
   bool owned_ = false;  // written only by the thread that holds the mutex
 };
 
@@ -44,20 +47,21 @@ class mutex_security_t {
         ::SetSecurityDescriptorGroup(
             &sd_, reinterpret_cast<TOKEN_PRIMARY_GROUP*>(group_.data())->PrimaryGroup, FALSE);
     }
-    static const WELL_KNOWN_SID_TYPE kGranted[] = {WinAuthenticatedUserSid, WinLocalSystemSid,
-                                                   WinBuiltinAdministratorsSid, WinBuiltinUsersSid};
+    // Only the user the process runs as and the system may hold the mutex: a process of
+    // another user could otherwise stall every trace call of this one.
+    if (user_.empty()) return false;
+    std::vector<PSID> granted{reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid};
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    system_.resize(size);
+    if (!::CreateWellKnownSid(WinLocalSystemSid, nullptr, system_.data(), &size)) return false;
+    granted.push_back(system_.data());
     DWORD acl_size = sizeof(ACL);
-    for (auto type : kGranted) {
-      DWORD size = SECURITY_MAX_SID_SIZE;
-      sids_.emplace_back(size);
-      if (!::CreateWellKnownSid(type, nullptr, sids_.back().data(), &size)) return false;
-      acl_size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + ::GetLengthSid(sids_.back().data());
-    }
+    for (PSID sid : granted) acl_size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + ::GetLengthSid(sid);
     acl_.resize(acl_size);
     auto* acl = reinterpret_cast<ACL*>(acl_.data());
     if (!::InitializeAcl(acl, acl_size, ACL_REVISION)) return false;
-    for (auto& sid : sids_)
-      if (!::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid.data())) return false;
+    for (PSID sid : granted)
+      if (!::AddAccessAllowedAce(acl, ACL_REVISION, MUTEX_ALL_ACCESS, sid)) return false;
     return ::SetSecurityDescriptorDacl(&sd_, TRUE, acl, FALSE) != FALSE;
   }
   SECURITY_DESCRIPTOR* get() { return &sd_; }
@@ -73,8 +77,7 @@ class mutex_security_t {
   }
 
   SECURITY_DESCRIPTOR sd_{};
-  std::vector<BYTE> user_, group_, acl_;
-  std::vector<std::vector<BYTE>> sids_;
+  std::vector<BYTE> user_, group_, system_, acl_;
 };
 
 }  // namespace
@@ -85,16 +88,18 @@ std::wstring record_mutex_name(DWORD process_id) {
   return name;
 }
 
-std::unique_ptr<record_lock_t> make_record_mutex() {
+std::unique_ptr<record_lock_t> make_record_mutex(DWORD wait_ms) {
   std::wstring name = record_mutex_name(::GetCurrentProcessId());
   mutex_security_t security;
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-  if (security.build()) sa.lpSecurityDescriptor = security.get();
+  // Without the user's SID there is no descriptor to give: no mutex either, rather than one
+  // with the default access list (the tracer keeps its in-process lock).
+  if (!security.build()) return nullptr;
+  SECURITY_ATTRIBUTES sa{sizeof sa, security.get(), FALSE};
   unique_handle m(::CreateMutexW(&sa, FALSE, name.c_str()));
   if (!m && ::GetLastError() == ERROR_ACCESS_DENIED)
     m.reset(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str()));
   if (!m) return nullptr;
-  return std::make_unique<named_record_lock>(std::move(m));
+  return std::make_unique<named_record_lock>(std::move(m), wait_ms);
 }
 
 }  // namespace tracecore

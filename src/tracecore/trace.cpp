@@ -26,7 +26,10 @@ thread_local call_stack_t t_stack;
 
 class std_record_lock final : public record_lock_t {
  public:
-  void lock() noexcept override { m_.lock(); }
+  bool lock() noexcept override {
+    m_.lock();
+    return true;
+  }
   void unlock() noexcept override { m_.unlock(); }
 
  private:
@@ -42,6 +45,8 @@ struct engine_t {
   std::atomic<refresh_fn> refresh{nullptr};
   std::atomic<std::uint32_t> period{30000};
   std::atomic<std::uint32_t> next_refresh{0};
+  // Records lost to a record lock that could not be had, reported with the next one written.
+  std::atomic<std::uint32_t> dropped{0};
   // Date and time of the previous record (under the record lock).
   int last_date[3] = {0, 0, 0};
   int last_time[4] = {-1, -1, -1, -1};
@@ -77,14 +82,17 @@ void write_record(char kind, std::string_view text) noexcept {
   try {
     std::lock_guard config(e.config);
     if (!e.output || e.shut.load()) return;
-    e.lock->lock();
+    if (!e.lock->lock()) {
+      e.dropped.fetch_add(1);
+      return;
+    }
     struct unlock_t {
       record_lock_t* l;
       ~unlock_t() { l->unlock(); }
     } unlock{e.lock.get()};
     const char* fn = current_function();
     auto now = platform::local_time();
-    char stamp[32];
+    char stamp[48];
     if (now.year != e.last_date[0] || now.month != e.last_date[1] || now.day != e.last_date[2]) {
       e.last_date[0] = now.year;
       e.last_date[1] = now.month;
@@ -101,6 +109,10 @@ void write_record(char kind, std::string_view text) noexcept {
       int n = std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", now.hour, now.minute,
                             now.second, now.millisecond);
       e.output->write(kind_time, std::string_view(stamp, std::size_t(n)), fn);
+    }
+    if (std::uint32_t lost = e.dropped.exchange(0)) {
+      int n = std::snprintf(stamp, sizeof stamp, "%u trace records dropped", unsigned(lost));
+      e.output->write(kind_message, std::string_view(stamp, std::size_t(n)), fn);
     }
     e.output->write(kind, text.substr(0, cut_to_wide_limit(text)), fn);
   } catch (...) {
@@ -218,6 +230,8 @@ void set_output(std::unique_ptr<outputstorageinterface_t> output, int mode) noex
   }
   // The old output is destroyed outside the lock: closing a file or a console may take time.
 }
+
+std::uint32_t dropped_records() noexcept { return engine().dropped.load(); }
 
 void set_mask(std::uint32_t m) noexcept { detail::g_mask.store(m); }
 std::uint32_t mask() noexcept { return detail::g_mask.load(); }

@@ -156,14 +156,19 @@ int current_mode() noexcept;
 using refresh_fn = void (*)();
 void set_refresh(refresh_fn fn, std::uint32_t period_ms, bool due_now = false) noexcept;
 
-// Serialises record writing; the Win32 tracer supplies its named mutex here.
+// Serialises record writing; the Win32 tracer supplies its named mutex here. lock() may give
+// up after a bounded wait: the record is then dropped, and the next record written is preceded
+// by a "U" record "%u trace records dropped" with the number lost since the last one written.
 class record_lock_t {
  public:
   virtual ~record_lock_t() = default;
-  virtual void lock() noexcept = 0;
+  // True when the lock is held (and unlock() must follow); false when the wait gave up.
+  virtual bool lock() noexcept = 0;
   virtual void unlock() noexcept = 0;
 };
 void set_record_lock(std::unique_ptr<record_lock_t> lock) noexcept;
+// Records dropped because the record lock could not be had, not yet reported in the output.
+std::uint32_t dropped_records() noexcept;
 
 }  // namespace tracecore
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tracecore/test_sink.h"
@@ -101,4 +102,46 @@ TEST(TraceCore, ShutdownSilencesEverything) {
   QV_TRACE("after shutdown");
   tracecore::message("after shutdown");
   EXPECT_FALSE(trace.contains("after shutdown"));
+}
+
+namespace {
+// A record lock that refuses while `busy` is set, as a mutex held elsewhere past the wait bound.
+struct refusing_lock_t final : tracecore::record_lock_t {
+  explicit refusing_lock_t(const bool& busy) : busy(busy) {}
+  bool lock() noexcept override { return !busy; }
+  void unlock() noexcept override {}
+  const bool& busy;
+};
+}  // namespace
+
+TEST(TraceCore, RecordsThatCannotTakeTheLockAreDroppedAndCounted) {
+  capture_t trace;
+  bool busy = false;
+  tracecore::set_record_lock(std::make_unique<refusing_lock_t>(busy));
+  struct restore_t {
+    ~restore_t() { tracecore::set_record_lock(nullptr); }
+  } restore;
+  QV_TRACE("before");
+  busy = true;
+  QV_TRACE("lost one");
+  tracecore::debug("lost two");
+  QV_TRACE_ERROR("lost three", 5);
+  EXPECT_EQ(tracecore::dropped_records(), 3u);
+  busy = false;
+  {
+    QV_SCOPE("after");
+    QV_TRACE("first after");
+    QV_TRACE("second after");
+  }
+  EXPECT_EQ(tracecore::dropped_records(), 0u);
+  auto lines = trace.lines();
+  ASSERT_EQ(lines.size(), 5u) << trace.dump();
+  EXPECT_EQ(lines[0].text, "before");
+  EXPECT_EQ(lines[1].kind, 'U');
+  EXPECT_EQ(lines[1].text, "3 trace records dropped");
+  EXPECT_EQ(lines[1].function, "after") << "the count goes with the record that follows";
+  EXPECT_EQ(lines[2].text, "first after");
+  EXPECT_EQ(lines[3].text, "second after") << "the count is reported once";
+  EXPECT_EQ(lines[4].kind, '<');
+  EXPECT_FALSE(trace.contains("lost"));
 }

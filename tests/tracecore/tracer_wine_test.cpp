@@ -395,15 +395,143 @@ TEST_F(Tracing, RecordMutexIsNamedAfterTheProcess) {
   ACL* acl = nullptr;
   ASSERT_TRUE(::GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted));
   ASSERT_TRUE(present && acl);
-  EXPECT_EQ(acl->AceCount, 4);
-  const WELL_KNOWN_SID_TYPE granted[] = {WinAuthenticatedUserSid, WinLocalSystemSid,
-                                         WinBuiltinAdministratorsSid, WinBuiltinUsersSid};
-  for (WORD i = 0; i < acl->AceCount && i < 4; ++i) {
+  // Only the user the process runs as and the system: another user's process must not be able
+  // to hold it.
+  platform::win32::unique_handle token;
+  ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()));
+  DWORD user_size = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &user_size);
+  std::vector<BYTE> user(user_size);
+  ASSERT_TRUE(::GetTokenInformation(token.get(), TokenUser, user.data(), user_size, &user_size));
+  PSID user_sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  ASSERT_EQ(acl->AceCount, 2);
+  for (WORD i = 0; i < acl->AceCount; ++i) {
     ACCESS_ALLOWED_ACE* ace = nullptr;
     ASSERT_TRUE(::GetAce(acl, i, reinterpret_cast<void**>(&ace)));
     EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_TRUE(::IsWellKnownSid(&ace->SidStart, granted[i])) << i;
+    EXPECT_FALSE(::IsWellKnownSid(&ace->SidStart, WinAuthenticatedUserSid)) << i;
+    EXPECT_FALSE(::IsWellKnownSid(&ace->SidStart, WinBuiltinUsersSid)) << i;
+    EXPECT_FALSE(::IsWellKnownSid(&ace->SidStart, WinWorldSid)) << i;
+    if (i == 0) {
+      EXPECT_TRUE(::EqualSid(&ace->SidStart, user_sid)) << "the process's user first";
+    } else {
+      EXPECT_TRUE(::IsWellKnownSid(&ace->SidStart, WinLocalSystemSid));
+    }
   }
+}
+
+TEST_F(Tracing, HeldRecordMutexDropsRecordsAndTheNextOneSaysSo) {
+  // Another holder of the record mutex (a thread here: the mutex belongs to a thread) keeps it
+  // past the wait bound: the trace call gives up, and the next record reports the loss.
+  trace_into_dir();
+  realtracer_t t({kOurModule, 30000});
+  ASSERT_EQ(t.mode(), mode_file_new);
+  { QV_SCOPE("before"); QV_TRACE("before the holder"); }
+  platform::win32::unique_handle held(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  platform::win32::unique_handle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread holder([&] {
+    platform::win32::unique_handle m(
+        ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, record_mutex_name(::GetCurrentProcessId()).c_str()));
+    if (m && ::WaitForSingleObject(m.get(), 5000) == WAIT_OBJECT_0) {
+      ::SetEvent(held.get());
+      ::WaitForSingleObject(done.get(), 30000);
+      ::ReleaseMutex(m.get());
+    } else {
+      ::SetEvent(held.get());
+    }
+  });
+  ASSERT_EQ(::WaitForSingleObject(held.get(), 10000), WAIT_OBJECT_0);
+  auto start = std::chrono::steady_clock::now();
+  {
+    QV_SCOPE("blocked");
+    QV_TRACE("lost while held");
+  }
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(dropped_records(), 2u) << "the message and the scope's leave record";
+  ::SetEvent(done.get());
+  holder.join();
+  EXPECT_LT(waited, std::chrono::seconds(5)) << "the wait is bounded by record_wait_ms per record";
+  { QV_SCOPE("after"); QV_TRACE("after the holder"); }
+  EXPECT_EQ(dropped_records(), 0u);
+  set_output(nullptr, mode_nowhere);
+
+  auto f = decode(own_file(kOurModule, ::GetCurrentProcessId()));
+  ASSERT_EQ(f.status, tracecat::read_status_t::ok) << f.error;
+  EXPECT_EQ(find_text(f, "lost while held"), nullptr);
+  std::vector<std::string> texts;
+  for (auto& r : f.records)
+    if (r.kind == 'U') texts.push_back(r.function + ": " + r.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"before: before the holder", "after: 2 trace records dropped",
+                                             "after: after the holder"}));
+}
+
+TEST_F(Tracing, FileNameIsSharedByEveryProcess) {
+  // The program's tracer and the DLL's (a second process as far as the file is concerned) are
+  // both told "FileName" while each would otherwise have a file of its own: the second must not
+  // wipe what the first traced.
+  trace_into_dir();
+  set_string(registry::tracing_key, L"FileName", L"named.trc3");
+  realtracer_t t({L"MozillaQVAgentClient.dll", 30000});
+  ASSERT_EQ(t.mode(), mode_file_new);
+  { QV_SCOPE("program"); QV_TRACE("from the program"); }
+  {
+    dll_t dll;
+    ASSERT_NO_FATAL_FAILURE(dll.load());
+    EXPECT_EQ(dll.set("qvffcli=0x8"), 8);
+  }
+  { QV_SCOPE("program"); QV_TRACE("program again"); }
+  set_output(nullptr, mode_nowhere);
+  auto f = decode(dir_ / L"named.trc3");
+  ASSERT_EQ(f.status, tracecat::read_status_t::ok) << f.error;
+  std::vector<std::string> texts;
+  for (auto& r : f.records)
+    if (r.kind == 'U') texts.push_back(r.function + ": " + r.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"program: from the program",
+                                             "settraceinfo: mask 0x00000008 (was 0x00000000)",
+                                             "program: program again"}));
+  auto bytes = platform::read_file(dir_ / L"named.trc3").value_or("");
+  EXPECT_EQ(bytes.rfind("trace3\r\n", 0), 0u);
+  EXPECT_EQ(bytes.find("trace3\r\n", 1), std::string::npos) << "one header, written by the first writer";
+}
+
+namespace {
+int g_delete_attempts = 0;
+// A standard user's attempt to delete the switch under HKEY_LOCAL_MACHINE.
+bool refuse_delete() {
+  ++g_delete_attempts;
+  return false;
+}
+}  // namespace
+
+TEST_F(Tracing, UndeletableExpiredSwitchIsCleanedUpOncePerProcess) {
+  forget_pending_deletions();
+  std::filesystem::path ours = dir_ / L"0.zem_tracer_wine_test.exe.1.77.trc3";
+  std::FILE* fp = _wfopen(ours.c_str(), L"wb");
+  ASSERT_NE(fp, nullptr);
+  std::fclose(fp);
+  set_string(registry::tracing_key, L"TracePath", dir_.wstring());
+  set_dword(registry::tracing_key, L"ZemTrace", DWORD(std::time(nullptr) - 86400));
+  g_delete_attempts = 0;
+
+  realtracer_options_t options{kOurModule, 50};
+  options.delete_switch = &refuse_delete;
+  arm_process_tracer(options);
+  { QV_SCOPE("first"); }
+  ASSERT_NE(process_tracer(), nullptr);
+  EXPECT_EQ(process_tracer()->cleanups(), 1);
+  EXPECT_EQ(g_delete_attempts, 1);
+  EXPECT_FALSE(pending_deletions().empty()) << "the first clean-up marks the files";
+  forget_pending_deletions();
+
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    QV_SCOPE("later");  // each one past the period: a refresh
+  }
+  EXPECT_TRUE(get_dword(registry::tracing_key, L"ZemTrace").has_value()) << "still undeletable";
+  EXPECT_EQ(process_tracer()->cleanups(), 1);
+  EXPECT_EQ(g_delete_attempts, 1);
+  EXPECT_TRUE(pending_deletions().empty()) << "no walk of the files at later refreshes";
+  EXPECT_EQ(process_tracer()->mode(), mode_nowhere);
 }
 
 TEST_F(Tracing, ConsoleOutputWritesColouredLines) {

@@ -230,13 +230,11 @@ TEST_F(Tracing, DllTracesIntoADecodableFile) {
   EXPECT_EQ(leaves, 2);
 }
 
-TEST_F(Tracing, SharedFileTakesRecordsFromSeveralWriters) {
-  // This program's tracer and the DLL's append to the same shared file through their own
-  // handles: every record must land at the end, after the other writer's.
-  trace_into_dir();
-  set_dword(registry::tracing_key, L"NewFileAlways", 0);
-  realtracer_t t({L"MozillaQVAgentClient.dll", 30000});
-  ASSERT_EQ(t.mode(), mode_file_append);
+namespace {
+
+// Two writers of one file in turn: this program's tracer, the DLL's (which opens the file on its
+// own, as another process would), then the program again.
+void trace_program_dll_program() {
   { QV_SCOPE("program"); QV_TRACE("from the program"); }
   {
     dll_t dll;
@@ -245,14 +243,32 @@ TEST_F(Tracing, SharedFileTakesRecordsFromSeveralWriters) {
   }
   { QV_SCOPE("program"); QV_TRACE("program again"); }
   set_output(nullptr, mode_nowhere);
-  auto f = decode(own_file(L"MozillaQVAgentClient.dll", 0));
-  ASSERT_EQ(f.status, tracecat::read_status_t::ok) << f.error;
+}
+
+// The file holds the three writers' records in the order they were written.
+template <class File>
+void expect_program_dll_program(const File& f) {
   std::vector<std::string> texts;
   for (auto& r : f.records)
     if (r.kind == 'U') texts.push_back(r.function + ": " + r.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"program: from the program",
                                              "settraceinfo: mask 0x00000008 (was 0x00000000)",
                                              "program: program again"}));
+}
+
+}  // namespace
+
+TEST_F(Tracing, SharedFileTakesRecordsFromSeveralWriters) {
+  // This program's tracer and the DLL's append to the same shared file through their own
+  // handles: every record must land at the end, after the other writer's.
+  trace_into_dir();
+  set_dword(registry::tracing_key, L"NewFileAlways", 0);
+  realtracer_t t({L"MozillaQVAgentClient.dll", 30000});
+  ASSERT_EQ(t.mode(), mode_file_append);
+  ASSERT_NO_FATAL_FAILURE(trace_program_dll_program());
+  auto f = decode(own_file(L"MozillaQVAgentClient.dll", 0));
+  ASSERT_EQ(f.status, tracecat::read_status_t::ok) << f.error;
+  expect_program_dll_program(f);
 }
 
 TEST_F(Tracing, RegistryRulesSelectTheMode) {
@@ -473,22 +489,10 @@ TEST_F(Tracing, FileNameIsSharedByEveryProcess) {
   set_string(registry::tracing_key, L"FileName", L"named.trc3");
   realtracer_t t({L"MozillaQVAgentClient.dll", 30000});
   ASSERT_EQ(t.mode(), mode_file_new);
-  { QV_SCOPE("program"); QV_TRACE("from the program"); }
-  {
-    dll_t dll;
-    ASSERT_NO_FATAL_FAILURE(dll.load());
-    EXPECT_EQ(dll.set("qvffcli=0x8"), 8);
-  }
-  { QV_SCOPE("program"); QV_TRACE("program again"); }
-  set_output(nullptr, mode_nowhere);
+  ASSERT_NO_FATAL_FAILURE(trace_program_dll_program());
   auto f = decode(dir_ / L"named.trc3");
   ASSERT_EQ(f.status, tracecat::read_status_t::ok) << f.error;
-  std::vector<std::string> texts;
-  for (auto& r : f.records)
-    if (r.kind == 'U') texts.push_back(r.function + ": " + r.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"program: from the program",
-                                             "settraceinfo: mask 0x00000008 (was 0x00000000)",
-                                             "program: program again"}));
+  expect_program_dll_program(f);
   auto bytes = platform::read_file(dir_ / L"named.trc3").value_or("");
   EXPECT_EQ(bytes.rfind("trace3\r\n", 0), 0u);
   EXPECT_EQ(bytes.find("trace3\r\n", 1), std::string::npos) << "one header, written by the first writer";

@@ -16,32 +16,32 @@ class IQVAgentClient : public nsISupports {
   static constexpr nsIID kIID = NS_IID("{51639EE8-DDF5-4707-BC4A-EF93FA7030C9}");
 
   // slot 3: the browser window starts; finds the browser window and the Agent.
-  virtual nsresult Initialize(PRUint32 reserved) = 0;
+  NS_IMETHOD Initialize(PRUint32 reserved) = 0;
   // slot 4: the browser window ends.
-  virtual nsresult Uninitialize(PRUint32 reserved) = 0;
+  NS_IMETHOD Uninitialize(PRUint32 reserved) = 0;
   // slot 5: a page document has loaded.
-  virtual nsresult OnLoad(nsISupports* browser, nsISupports* document, PRUint32 reserved) = 0;
+  NS_IMETHOD OnLoad(nsISupports* browser, nsISupports* document, PRUint32 reserved) = 0;
   // slot 6: a page document unloads.
-  virtual nsresult OnUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved) = 0;
+  NS_IMETHOD OnUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved) = 0;
   // slot 7: a document becomes the active one (its tab is selected).
-  virtual nsresult OnActivate(nsISupports* browser, nsISupports* document, PRUint32 reserved) = 0;
+  NS_IMETHOD OnActivate(nsISupports* browser, nsISupports* document, PRUint32 reserved) = 0;
   // slot 8: the active document stops being active.
-  virtual nsresult OnDeactivate(PRUint32 reserved) = 0;
+  NS_IMETHOD OnDeactivate(PRUint32 reserved) = 0;
   // slot 9: strips a profile link from an address; found receives 0 or 1.
-  virtual nsresult OnProfileLink(nsISupports* document, PRUint32 reserved, const nsAString& uri_in,
-                                 nsAString& uri_out, PRInt32* found) = 0;
+  NS_IMETHOD OnProfileLink(nsISupports* document, PRUint32 reserved, const nsAString& uri_in,
+                           nsAString& uri_out, PRInt32* found) = 0;
   // slot 10: a popup window's document (an authentication prompt) has loaded; opener_uri is
   // the address of the page that opened it.
-  virtual nsresult OnWindowLoad(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
-                                PRBool* handled) = 0;
+  NS_IMETHOD OnWindowLoad(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
+                          PRBool* handled) = 0;
   // slot 11: a popup window's document unloads.
-  virtual nsresult OnWindowUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved,
-                                  PRBool* handled) = 0;
+  NS_IMETHOD OnWindowUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved,
+                            PRBool* handled) = 0;
   // slot 12: the page's DOM changed under element; has_controls tells whether its document
   // holds form controls worth looking at again.
-  virtual nsresult OnDOMNodeModified(nsISupports* element, PRBool* has_controls) = 0;
+  NS_IMETHOD OnDOMNodeModified(nsISupports* element, PRBool* has_controls) = 0;
   // slot 13: turns a quick-link address into a site address with the profile link.
-  virtual nsresult QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) = 0;
+  NS_IMETHOD QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) = 0;
 
  protected:
   ~IQVAgentClient() = default;

@@ -33,25 +33,25 @@ class CExtensionImpl final : public IQVAgentClient {
   CExtensionImpl& operator=(const CExtensionImpl&) = delete;
 
   // nsISupports: IQVAgentClient and nsISupports are answered with the interface view.
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  std::uint32_t AddRef() override;
-  std::uint32_t Release() override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD_(std::uint32_t) AddRef() override;
+  NS_IMETHOD_(std::uint32_t) Release() override;
 
   // IQVAgentClient
-  nsresult Initialize(PRUint32 reserved) override;
-  nsresult Uninitialize(PRUint32 reserved) override;
-  nsresult OnLoad(nsISupports* browser, nsISupports* document, PRUint32 reserved) override;
-  nsresult OnUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved) override;
-  nsresult OnActivate(nsISupports* browser, nsISupports* document, PRUint32 reserved) override;
-  nsresult OnDeactivate(PRUint32 reserved) override;
-  nsresult OnProfileLink(nsISupports* document, PRUint32 reserved, const nsAString& uri_in, nsAString& uri_out,
-                         PRInt32* found) override;
-  nsresult OnWindowLoad(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
-                        PRBool* handled) override;
-  nsresult OnWindowUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved,
+  NS_IMETHOD Initialize(PRUint32 reserved) override;
+  NS_IMETHOD Uninitialize(PRUint32 reserved) override;
+  NS_IMETHOD OnLoad(nsISupports* browser, nsISupports* document, PRUint32 reserved) override;
+  NS_IMETHOD OnUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved) override;
+  NS_IMETHOD OnActivate(nsISupports* browser, nsISupports* document, PRUint32 reserved) override;
+  NS_IMETHOD OnDeactivate(PRUint32 reserved) override;
+  NS_IMETHOD OnProfileLink(nsISupports* document, PRUint32 reserved, const nsAString& uri_in, nsAString& uri_out,
+                           PRInt32* found) override;
+  NS_IMETHOD OnWindowLoad(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
                           PRBool* handled) override;
-  nsresult OnDOMNodeModified(nsISupports* element, PRBool* has_controls) override;
-  nsresult QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) override;
+  NS_IMETHOD OnWindowUnload(nsISupports* browser, nsISupports* document, PRUint32 reserved,
+                            PRBool* handled) override;
+  NS_IMETHOD OnDOMNodeModified(nsISupports* element, PRBool* has_controls) override;
+  NS_IMETHOD QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) override;
 
   // The view of this window's state that the Agent's request handlers work with.
   qvext::handler_context_t handler_context() noexcept;

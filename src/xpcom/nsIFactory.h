@@ -8,9 +8,9 @@ class nsIFactory : public nsISupports {
   static constexpr nsIID kIID = NS_IID("{00000001-0000-0000-C000-000000000046}");
 
   // outer must be null (no aggregation); *result receives the new object's iid view.
-  virtual nsresult CreateInstance(nsISupports* outer, const nsIID& iid, void** result) = 0;
+  NS_IMETHOD CreateInstance(nsISupports* outer, const nsIID& iid, void** result) = 0;
   // Keeps the module loaded while locked.
-  virtual nsresult LockFactory(PRBool lock) = 0;
+  NS_IMETHOD LockFactory(PRBool lock) = 0;
 
  protected:
   ~nsIFactory() = default;

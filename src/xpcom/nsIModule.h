@@ -9,12 +9,12 @@ class nsIModule : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{7392D032-5371-11D3-994E-00805FD26FEE}");
 
-  virtual nsresult GetClassObject(nsIComponentManager* manager, const nsCID& cid, const nsIID& iid,
-                                  void** result) = 0;
-  virtual nsresult RegisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader,
-                                const char* type) = 0;
-  virtual nsresult UnregisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader) = 0;
-  virtual nsresult CanUnload(nsIComponentManager* manager, PRBool* result) = 0;
+  NS_IMETHOD GetClassObject(nsIComponentManager* manager, const nsCID& cid, const nsIID& iid,
+                            void** result) = 0;
+  NS_IMETHOD RegisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader,
+                          const char* type) = 0;
+  NS_IMETHOD UnregisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader) = 0;
+  NS_IMETHOD CanUnload(nsIComponentManager* manager, PRBool* result) = 0;
 
  protected:
   ~nsIModule() = default;

@@ -19,13 +19,13 @@ class generic_factory_t final : public xpcom::single_interface_t<generic_factory
     --g_live;
   }
 
-  nsresult CreateInstance(nsISupports* outer, const nsIID& iid, void** result) override {
+  NS_IMETHOD CreateInstance(nsISupports* outer, const nsIID& iid, void** result) override {
     if (!result) return NS_ERROR_NULL_POINTER;
     *result = nullptr;
     if (!info_->mConstructor) return NS_ERROR_FACTORY_NOT_REGISTERED;
     return info_->mConstructor(outer, iid, result);
   }
-  nsresult LockFactory(PRBool lock) override {
+  NS_IMETHOD LockFactory(PRBool lock) override {
     if (lock) ++g_locks;
     else --g_locks;
     return NS_OK;
@@ -43,7 +43,7 @@ class generic_module_t final : public xpcom::single_interface_t<generic_module_t
     --g_live;
   }
 
-  nsresult GetClassObject(nsIComponentManager*, const nsCID& cid, const nsIID& iid, void** result) override {
+  NS_IMETHOD GetClassObject(nsIComponentManager*, const nsCID& cid, const nsIID& iid, void** result) override {
     if (!result) return NS_ERROR_NULL_POINTER;
     *result = nullptr;
     for (std::uint32_t i = 0; i < info_->mCount; ++i) {
@@ -59,8 +59,8 @@ class generic_module_t final : public xpcom::single_interface_t<generic_module_t
     return NS_ERROR_FACTORY_NOT_REGISTERED;
   }
 
-  nsresult RegisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader,
-                        const char* type) override {
+  NS_IMETHOD RegisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader,
+                          const char* type) override {
     nsresult result = NS_OK;
     for (std::uint32_t i = 0; i < info_->mCount; ++i) {
       const nsModuleComponentInfo& c = info_->mComponents[i];
@@ -71,7 +71,7 @@ class generic_module_t final : public xpcom::single_interface_t<generic_module_t
     return result;
   }
 
-  nsresult UnregisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader) override {
+  NS_IMETHOD UnregisterSelf(nsIComponentManager* manager, nsIFile* location, const char* loader) override {
     nsresult result = NS_OK;
     for (std::uint32_t i = 0; i < info_->mCount; ++i) {
       const nsModuleComponentInfo& c = info_->mComponents[i];
@@ -82,7 +82,7 @@ class generic_module_t final : public xpcom::single_interface_t<generic_module_t
     return result;
   }
 
-  nsresult CanUnload(nsIComponentManager*, PRBool* result) override {
+  NS_IMETHOD CanUnload(nsIComponentManager*, PRBool* result) override {
     if (!result) return NS_ERROR_NULL_POINTER;
     *result = PRBool(g_locks.load() <= 0);
     return NS_OK;

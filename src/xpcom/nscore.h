@@ -4,6 +4,26 @@
 
 #include <cstdint>
 
+// The calling convention of every interface method. A 32-bit Windows host compiled with
+// Microsoft's compiler calls interface methods as stdcall functions: the object and the
+// arguments on the stack, removed by the callee. GCC would otherwise compile member functions
+// there as thiscall (the object in ECX), which such a host cannot call. Elsewhere there is one
+// convention and the macro is empty.
+#if defined(_WIN32) && !defined(_WIN64)
+#define NS_STDCALL __stdcall
+#else
+#define NS_STDCALL
+#endif
+
+// An interface method, in the interface and in every class that implements it:
+//   NS_IMETHOD GetValue(nsAString& value) = 0;        (in the interface)
+//   NS_IMETHOD GetValue(nsAString& value) override;   (in an implementation)
+//   NS_IMETHOD_(std::uint32_t) AddRef() override;     (a result other than nsresult)
+// A definition outside the class body takes the convention from its declaration. On 32-bit
+// Windows an override whose convention differs from its interface's is a compile error.
+#define NS_IMETHOD_(type) virtual type NS_STDCALL
+#define NS_IMETHOD NS_IMETHOD_(nsresult)
+
 using nsresult = std::uint32_t;
 using PRBool = std::int32_t;  // a 32-bit boolean, written 0 or 1 across interfaces
 using PRInt32 = std::int32_t;

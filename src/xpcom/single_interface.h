@@ -30,9 +30,9 @@ nsresult query_single(T* self, const nsIID& iid, void** result) {
 template <class Derived, class I>
 class single_interface_t : public I {
  public:
-  nsresult QueryInterface(const nsIID& iid, void** result) override { return query_single<I>(this, iid, result); }
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override { return query_single<I>(this, iid, result); }
+  NS_IMETHOD_(std::uint32_t) AddRef() override { return ++refs_; }
+  NS_IMETHOD_(std::uint32_t) Release() override {
     std::uint32_t n = --refs_;
     if (n == 0) delete static_cast<Derived*>(this);
     return n;

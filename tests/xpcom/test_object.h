@@ -15,7 +15,7 @@ class counted_t final : public nsIDOMEventTarget, public nsIInterfaceRequestor {
   counted_t() { ++g_live_objects; }
   ~counted_t() { --g_live_objects; }
 
-  nsresult QueryInterface(const nsIID& iid, void** result) override {
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override {
     if (!result) return NS_ERROR_NULL_POINTER;
     if (iid == nsISupports::kIID || iid == nsIDOMEventTarget::kIID) {
       *result = static_cast<nsIDOMEventTarget*>(this);
@@ -28,17 +28,17 @@ class counted_t final : public nsIDOMEventTarget, public nsIInterfaceRequestor {
     AddRef();
     return NS_OK;
   }
-  std::uint32_t AddRef() override { return ++refs; }
-  std::uint32_t Release() override {
+  NS_IMETHOD_(std::uint32_t) AddRef() override { return ++refs; }
+  NS_IMETHOD_(std::uint32_t) Release() override {
     std::uint32_t n = --refs;
     if (n == 0) delete this;
     return n;
   }
-  nsresult DispatchEvent(nsIDOMEvent*, PRBool* result) override {
+  NS_IMETHOD DispatchEvent(nsIDOMEvent*, PRBool* result) override {
     *result = PR_TRUE;
     return NS_OK;
   }
-  nsresult GetInterface(const nsIID& iid, void** result) override { return QueryInterface(iid, result); }
+  NS_IMETHOD GetInterface(const nsIID& iid, void** result) override { return QueryInterface(iid, result); }
 
   // Hands out a new reference to itself, as a DOM getter would.
   nsresult GetSelf(nsIDOMEventTarget** out) {

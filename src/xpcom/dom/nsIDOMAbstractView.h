@@ -9,7 +9,7 @@ class nsIDOMAbstractView : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{2CFA8F07-4700-490D-BED4-FC44D693DC1D}");
 
-  virtual nsresult GetDocument(nsIDOMDocumentView** document) = 0;
+  NS_IMETHOD GetDocument(nsIDOMDocumentView** document) = 0;
 
  protected:
   ~nsIDOMAbstractView() = default;

@@ -11,12 +11,12 @@ class nsIDOMDocument : public nsIDOMNode {
  public:
   static constexpr nsIID kIID = NS_IID("{F7D2CA04-F797-4BC1-A2C2-B7EA7C8670D0}");
 
-  virtual nsresult GetDocumentElement(nsIDOMElement** root) = 0;
+  NS_IMETHOD GetDocumentElement(nsIDOMElement** root) = 0;
   // Elements with that tag ("*" for all), in document order.
-  virtual nsresult GetElementsByTagName(const nsAString& name, nsIDOMNodeList** result) = 0;
-  virtual nsresult GetElementById(const nsAString& id, nsIDOMElement** result) = 0;
+  NS_IMETHOD GetElementsByTagName(const nsAString& name, nsIDOMNodeList** result) = 0;
+  NS_IMETHOD GetElementById(const nsAString& id, nsIDOMElement** result) = 0;
   // A new element that belongs to this document but is not in its tree.
-  virtual nsresult CreateElement(const nsAString& tag, nsIDOMElement** result) = 0;
+  NS_IMETHOD CreateElement(const nsAString& tag, nsIDOMElement** result) = 0;
 
  protected:
   ~nsIDOMDocument() = default;

@@ -11,7 +11,7 @@ class nsIDOMDocumentEvent : public nsISupports {
   static constexpr nsIID kIID = NS_IID("{3D404129-07F1-4969-96F8-F3FBD1EF9B86}");
 
   // type names the event interface, for instance "KeyboardEvent".
-  virtual nsresult CreateEvent(const nsAString& type, nsIDOMEvent** result) = 0;
+  NS_IMETHOD CreateEvent(const nsAString& type, nsIDOMEvent** result) = 0;
 
  protected:
   ~nsIDOMDocumentEvent() = default;

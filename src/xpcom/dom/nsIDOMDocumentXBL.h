@@ -28,8 +28,8 @@ class nsIDOMDocumentXBLV : public nsISupports {
 
   // The anonymous descendant of element whose attribute `name` has the value `value`; null
   // when there is none.
-  virtual nsresult GetAnonymousElementByAttribute(nsIDOMElement* element, const nsAString& name,
-                                                  const nsAString& value, nsIDOMElement** result) = 0;
+  NS_IMETHOD GetAnonymousElementByAttribute(nsIDOMElement* element, const nsAString& name,
+                                            const nsAString& value, nsIDOMElement** result) = 0;
 
  protected:
   ~nsIDOMDocumentXBLV() = default;

@@ -8,8 +8,8 @@ class nsIDOMEvent : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{0E4B5539-64A9-4A4A-BCA2-53D0A82CA610}");
 
-  virtual nsresult GetType(nsAString& type) = 0;
-  virtual nsresult InitEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable) = 0;
+  NS_IMETHOD GetType(nsAString& type) = 0;
+  NS_IMETHOD InitEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable) = 0;
 
  protected:
   ~nsIDOMEvent() = default;

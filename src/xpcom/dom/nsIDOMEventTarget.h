@@ -10,7 +10,7 @@ class nsIDOMEventTarget : public nsISupports {
   static constexpr nsIID kIID = NS_IID("{D7E0D51A-6EC0-4950-A4B4-6897F1A35D0F}");
 
   // *result is false when a handler cancelled the event.
-  virtual nsresult DispatchEvent(nsIDOMEvent* event, PRBool* result) = 0;
+  NS_IMETHOD DispatchEvent(nsIDOMEvent* event, PRBool* result) = 0;
 
  protected:
   ~nsIDOMEventTarget() = default;

@@ -8,9 +8,9 @@ class nsIDOMHTMLElement : public nsIDOMElement {
  public:
   static constexpr nsIID kIID = NS_IID("{372E2A89-A829-43F9-8F73-5D817AD37F55}");
 
-  virtual nsresult GetId(nsAString& id) = 0;
-  virtual nsresult SetId(const nsAString& id) = 0;
-  virtual nsresult GetClassName(nsAString& name) = 0;
+  NS_IMETHOD GetId(nsAString& id) = 0;
+  NS_IMETHOD SetId(const nsAString& id) = 0;
+  NS_IMETHOD GetClassName(nsAString& name) = 0;
 
  protected:
   ~nsIDOMHTMLElement() = default;

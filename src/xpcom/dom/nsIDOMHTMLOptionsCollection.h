@@ -9,8 +9,8 @@ class nsIDOMHTMLOptionsCollection : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{B9359B58-C17D-4483-8164-FBAAA6B6DDEF}");
 
-  virtual nsresult GetLength(PRUint32* length) = 0;
-  virtual nsresult Item(PRUint32 index, nsIDOMNode** result) = 0;
+  NS_IMETHOD GetLength(PRUint32* length) = 0;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMNode** result) = 0;
 
  protected:
   ~nsIDOMHTMLOptionsCollection() = default;

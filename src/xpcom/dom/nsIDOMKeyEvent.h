@@ -12,11 +12,11 @@ class nsIDOMKeyEvent : public nsIDOMEvent {
 
   enum : PRUint32 { DOM_VK_RETURN = 13 };
 
-  virtual nsresult GetKeyCode(PRUint32* code) = 0;
-  virtual nsresult GetCharCode(PRUint32* code) = 0;
-  virtual nsresult InitKeyEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable, nsIDOMAbstractView* view,
-                                PRBool ctrl, PRBool alt, PRBool shift, PRBool meta, PRUint32 key_code,
-                                PRUint32 char_code) = 0;
+  NS_IMETHOD GetKeyCode(PRUint32* code) = 0;
+  NS_IMETHOD GetCharCode(PRUint32* code) = 0;
+  NS_IMETHOD InitKeyEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable, nsIDOMAbstractView* view,
+                          PRBool ctrl, PRBool alt, PRBool shift, PRBool meta, PRUint32 key_code,
+                          PRUint32 char_code) = 0;
 
  protected:
   ~nsIDOMKeyEvent() = default;

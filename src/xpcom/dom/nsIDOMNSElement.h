@@ -9,7 +9,7 @@ class nsIDOMNSElement : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{C9DA11BC-32D4-425E-A91F-7E0939C39251}");
 
-  virtual nsresult GetBoundingClientRect(nsIDOMClientRect** rect) = 0;
+  NS_IMETHOD GetBoundingClientRect(nsIDOMClientRect** rect) = 0;
 
  protected:
   ~nsIDOMNSElement() = default;

@@ -32,13 +32,13 @@ class nsIDOMNSHTMLElementV : public nsISupports {
   static constexpr int kVersion = Version;
   static constexpr nsIID kIID = xpcom::detail::nshtml_iid<Version>::value;
 
-  virtual nsresult GetOffsetTop(PRInt32* value) = 0;
-  virtual nsresult GetOffsetLeft(PRInt32* value) = 0;
-  virtual nsresult GetOffsetWidth(PRInt32* value) = 0;
-  virtual nsresult GetOffsetHeight(PRInt32* value) = 0;
+  NS_IMETHOD GetOffsetTop(PRInt32* value) = 0;
+  NS_IMETHOD GetOffsetLeft(PRInt32* value) = 0;
+  NS_IMETHOD GetOffsetWidth(PRInt32* value) = 0;
+  NS_IMETHOD GetOffsetHeight(PRInt32* value) = 0;
   // Null at the top of a document.
-  virtual nsresult GetOffsetParent(nsIDOMElement** parent) = 0;
-  virtual nsresult GetInnerHTML(nsAString& markup) = 0;
+  NS_IMETHOD GetOffsetParent(nsIDOMElement** parent) = 0;
+  NS_IMETHOD GetInnerHTML(nsAString& markup) = 0;
 
  protected:
   ~nsIDOMNSHTMLElementV() = default;

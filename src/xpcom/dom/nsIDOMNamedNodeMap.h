@@ -11,9 +11,9 @@ class nsIDOMNamedNodeMap : public nsISupports {
   static constexpr nsIID kIID = NS_IID("{0702BECB-BA2F-465F-82BD-B89BC8555C7C}");
 
   // Null when the element has no attribute of that name (compared ignoring ASCII case).
-  virtual nsresult GetNamedItem(const nsAString& name, nsIDOMNode** result) = 0;
-  virtual nsresult GetLength(PRUint32* length) = 0;
-  virtual nsresult Item(PRUint32 index, nsIDOMNode** result) = 0;
+  NS_IMETHOD GetNamedItem(const nsAString& name, nsIDOMNode** result) = 0;
+  NS_IMETHOD GetLength(PRUint32* length) = 0;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMNode** result) = 0;
 
  protected:
   ~nsIDOMNamedNodeMap() = default;

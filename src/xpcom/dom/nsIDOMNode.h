@@ -21,26 +21,26 @@ class nsIDOMNode : public nsISupports {
   };
 
   // Upper case for HTML elements, as written for others; "#text", "#comment", "#document".
-  virtual nsresult GetNodeName(nsAString& name) = 0;
+  NS_IMETHOD GetNodeName(nsAString& name) = 0;
   // The text of a text, comment or attribute node; empty for elements and documents.
-  virtual nsresult GetNodeValue(nsAString& value) = 0;
-  virtual nsresult GetNodeType(PRUint16* type) = 0;
+  NS_IMETHOD GetNodeValue(nsAString& value) = 0;
+  NS_IMETHOD GetNodeType(PRUint16* type) = 0;
   // Null at the top of a tree.
-  virtual nsresult GetParentNode(nsIDOMNode** parent) = 0;
-  virtual nsresult GetChildNodes(nsIDOMNodeList** children) = 0;
-  virtual nsresult GetFirstChild(nsIDOMNode** child) = 0;
-  virtual nsresult GetLastChild(nsIDOMNode** child) = 0;
-  virtual nsresult GetPreviousSibling(nsIDOMNode** sibling) = 0;
-  virtual nsresult GetNextSibling(nsIDOMNode** sibling) = 0;
+  NS_IMETHOD GetParentNode(nsIDOMNode** parent) = 0;
+  NS_IMETHOD GetChildNodes(nsIDOMNodeList** children) = 0;
+  NS_IMETHOD GetFirstChild(nsIDOMNode** child) = 0;
+  NS_IMETHOD GetLastChild(nsIDOMNode** child) = 0;
+  NS_IMETHOD GetPreviousSibling(nsIDOMNode** sibling) = 0;
+  NS_IMETHOD GetNextSibling(nsIDOMNode** sibling) = 0;
   // Null for nodes other than elements.
-  virtual nsresult GetAttributes(nsIDOMNamedNodeMap** attributes) = 0;
+  NS_IMETHOD GetAttributes(nsIDOMNamedNodeMap** attributes) = 0;
   // Null for a document.
-  virtual nsresult GetOwnerDocument(nsIDOMDocument** document) = 0;
+  NS_IMETHOD GetOwnerDocument(nsIDOMDocument** document) = 0;
   // Moves child (out of any other parent) to the end of this node's children.
-  virtual nsresult AppendChild(nsIDOMNode* child, nsIDOMNode** result) = 0;
-  virtual nsresult HasChildNodes(PRBool* result) = 0;
+  NS_IMETHOD AppendChild(nsIDOMNode* child, nsIDOMNode** result) = 0;
+  NS_IMETHOD HasChildNodes(PRBool* result) = 0;
   // A detached copy, with its attributes; with deep, with its descendants too.
-  virtual nsresult CloneNode(PRBool deep, nsIDOMNode** result) = 0;
+  NS_IMETHOD CloneNode(PRBool deep, nsIDOMNode** result) = 0;
 
  protected:
   ~nsIDOMNode() = default;

@@ -9,9 +9,9 @@ class nsIDOMNodeList : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{F4D84AFF-4BAE-4A30-9E1B-5AA07370D438}");
 
-  virtual nsresult GetLength(PRUint32* length) = 0;
+  NS_IMETHOD GetLength(PRUint32* length) = 0;
   // Null beyond the end.
-  virtual nsresult Item(PRUint32 index, nsIDOMNode** result) = 0;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMNode** result) = 0;
 
  protected:
   ~nsIDOMNodeList() = default;

@@ -9,8 +9,8 @@ class nsIDOMWindowCollection : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{4A1BECFC-4D2A-4B4E-BD70-050D66DDF9BC}");
 
-  virtual nsresult GetLength(PRUint32* length) = 0;
-  virtual nsresult Item(PRUint32 index, nsIDOMWindow** result) = 0;
+  NS_IMETHOD GetLength(PRUint32* length) = 0;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMWindow** result) = 0;
 
  protected:
   ~nsIDOMWindowCollection() = default;

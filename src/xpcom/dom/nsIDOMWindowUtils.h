@@ -8,7 +8,7 @@ class nsIDOMWindowUtils : public nsISupports {
   static constexpr nsIID kIID = NS_IID("{6A60FDE5-A00A-4732-BBEA-2787C174C04F}");
 
   // 1.0 at no zoom.
-  virtual nsresult GetScreenPixelsPerCSSPixel(float* scale) = 0;
+  NS_IMETHOD GetScreenPixelsPerCSSPixel(float* scale) = 0;
 
  protected:
   ~nsIDOMWindowUtils() = default;

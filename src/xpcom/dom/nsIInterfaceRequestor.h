@@ -7,7 +7,7 @@ class nsIInterfaceRequestor : public nsISupports {
  public:
   static constexpr nsIID kIID = NS_IID("{9CBF8682-65D5-40C0-8924-55D8B7F213CD}");
 
-  virtual nsresult GetInterface(const nsIID& iid, void** result) = 0;
+  NS_IMETHOD GetInterface(const nsIID& iid, void** result) = 0;
 
  protected:
   ~nsIInterfaceRequestor() = default;

@@ -57,22 +57,22 @@ class document_t final
   nsIDOMNode* dom_node() noexcept override { return primary(); }
   nsIDOMHTMLDocument* primary() noexcept { return static_cast<nsIDOMHTMLDocument*>(this); }
 
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
   // nsIDOMDocument
-  nsresult GetDocumentElement(nsIDOMElement** out) override;
-  nsresult GetElementsByTagName(const nsAString& name, nsIDOMNodeList** out) override;
-  nsresult GetElementById(const nsAString& id, nsIDOMElement** out) override;
-  nsresult CreateElement(const nsAString& tag, nsIDOMElement** out) override;
+  NS_IMETHOD GetDocumentElement(nsIDOMElement** out) override;
+  NS_IMETHOD GetElementsByTagName(const nsAString& name, nsIDOMNodeList** out) override;
+  NS_IMETHOD GetElementById(const nsAString& id, nsIDOMElement** out) override;
+  NS_IMETHOD CreateElement(const nsAString& tag, nsIDOMElement** out) override;
   // nsIDOMHTMLDocument
-  nsresult GetURL(nsAString& out) override;
-  nsresult GetTitle(nsAString& out) override;
+  NS_IMETHOD GetURL(nsAString& out) override;
+  NS_IMETHOD GetTitle(nsAString& out) override;
   // nsIDOMDocumentView, nsIDOMDocumentEvent, nsIDOMEventTarget
-  nsresult GetDefaultView(nsIDOMAbstractView** out) override;
-  nsresult CreateEvent(const nsAString& type, nsIDOMEvent** out) override;
-  nsresult DispatchEvent(nsIDOMEvent* event, PRBool* out) override;
+  NS_IMETHOD GetDefaultView(nsIDOMAbstractView** out) override;
+  NS_IMETHOD CreateEvent(const nsAString& type, nsIDOMEvent** out) override;
+  NS_IMETHOD DispatchEvent(nsIDOMEvent* event, PRBool* out) override;
   // nsIDOMDocumentXBL (both versions)
-  nsresult GetAnonymousElementByAttribute(nsIDOMElement* element, const nsAString& name, const nsAString& value,
-                                          nsIDOMElement** out) override;
+  NS_IMETHOD GetAnonymousElementByAttribute(nsIDOMElement* element, const nsAString& name, const nsAString& value,
+                                            nsIDOMElement** out) override;
 
  private:
   friend class page_core_t;

@@ -102,51 +102,51 @@ class element_t final
   nsIDOMHTMLInputElement* primary() noexcept { return static_cast<nsIDOMHTMLInputElement*>(this); }
 
   // --- nsISupports ------------------------------------------------------------------------
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
 
   // --- nsIDOMElement ----------------------------------------------------------------------
-  nsresult GetTagName(nsAString& out) override;
-  nsresult GetAttribute(const nsAString& name, nsAString& out) override;
-  nsresult SetAttribute(const nsAString& name, const nsAString& value) override;
-  nsresult RemoveAttribute(const nsAString& name) override;
-  nsresult HasAttribute(const nsAString& name, PRBool* out) override;
-  nsresult GetElementsByTagName(const nsAString& name, nsIDOMNodeList** out) override;
+  NS_IMETHOD GetTagName(nsAString& out) override;
+  NS_IMETHOD GetAttribute(const nsAString& name, nsAString& out) override;
+  NS_IMETHOD SetAttribute(const nsAString& name, const nsAString& value) override;
+  NS_IMETHOD RemoveAttribute(const nsAString& name) override;
+  NS_IMETHOD HasAttribute(const nsAString& name, PRBool* out) override;
+  NS_IMETHOD GetElementsByTagName(const nsAString& name, nsIDOMNodeList** out) override;
 
   // --- nsIDOMHTMLElement ------------------------------------------------------------------
-  nsresult GetId(nsAString& out) override;
-  nsresult SetId(const nsAString& id) override;
-  nsresult GetClassName(nsAString& out) override;
+  NS_IMETHOD GetId(nsAString& out) override;
+  NS_IMETHOD SetId(const nsAString& id) override;
+  NS_IMETHOD GetClassName(nsAString& out) override;
 
   // --- input, select, form, frame, iframe -------------------------------------------------
-  nsresult GetForm(nsIDOMHTMLFormElement** out) override;
-  nsresult GetType(nsAString& out) override;
-  nsresult GetName(nsAString& out) override;
-  nsresult GetValue(nsAString& out) override;
-  nsresult SetValue(const nsAString& value) override;
-  nsresult GetChecked(PRBool* out) override;
-  nsresult SetChecked(PRBool checked) override;
-  nsresult Focus() override;
-  nsresult Click() override;
-  nsresult GetMultiple(PRBool* out) override;
-  nsresult GetSelectedIndex(PRInt32* out) override;
-  nsresult SetSelectedIndex(PRInt32 index) override;
-  nsresult GetLength(PRUint32* out) override;
-  nsresult GetOptions(nsIDOMHTMLOptionsCollection** out) override;
-  nsresult GetAction(nsAString& out) override;
-  nsresult GetContentDocument(nsIDOMDocument** out) override;
-  nsresult GetSrc(nsAString& out) override;
+  NS_IMETHOD GetForm(nsIDOMHTMLFormElement** out) override;
+  NS_IMETHOD GetType(nsAString& out) override;
+  NS_IMETHOD GetName(nsAString& out) override;
+  NS_IMETHOD GetValue(nsAString& out) override;
+  NS_IMETHOD SetValue(const nsAString& value) override;
+  NS_IMETHOD GetChecked(PRBool* out) override;
+  NS_IMETHOD SetChecked(PRBool checked) override;
+  NS_IMETHOD Focus() override;
+  NS_IMETHOD Click() override;
+  NS_IMETHOD GetMultiple(PRBool* out) override;
+  NS_IMETHOD GetSelectedIndex(PRInt32* out) override;
+  NS_IMETHOD SetSelectedIndex(PRInt32 index) override;
+  NS_IMETHOD GetLength(PRUint32* out) override;
+  NS_IMETHOD GetOptions(nsIDOMHTMLOptionsCollection** out) override;
+  NS_IMETHOD GetAction(nsAString& out) override;
+  NS_IMETHOD GetContentDocument(nsIDOMDocument** out) override;
+  NS_IMETHOD GetSrc(nsAString& out) override;
 
   // --- nsIDOMNSHTMLElement (every version) -------------------------------------------------
-  nsresult GetOffsetTop(PRInt32* out) override;
-  nsresult GetOffsetLeft(PRInt32* out) override;
-  nsresult GetOffsetWidth(PRInt32* out) override;
-  nsresult GetOffsetHeight(PRInt32* out) override;
-  nsresult GetOffsetParent(nsIDOMElement** out) override;
-  nsresult GetInnerHTML(nsAString& out) override;
+  NS_IMETHOD GetOffsetTop(PRInt32* out) override;
+  NS_IMETHOD GetOffsetLeft(PRInt32* out) override;
+  NS_IMETHOD GetOffsetWidth(PRInt32* out) override;
+  NS_IMETHOD GetOffsetHeight(PRInt32* out) override;
+  NS_IMETHOD GetOffsetParent(nsIDOMElement** out) override;
+  NS_IMETHOD GetInnerHTML(nsAString& out) override;
 
   // --- nsIDOMNSElement, nsIDOMEventTarget -------------------------------------------------
-  nsresult GetBoundingClientRect(nsIDOMClientRect** out) override;
-  nsresult DispatchEvent(nsIDOMEvent* event, PRBool* out) override;
+  NS_IMETHOD GetBoundingClientRect(nsIDOMClientRect** out) override;
+  NS_IMETHOD DispatchEvent(nsIDOMEvent* event, PRBool* out) override;
 
   // Used by the document for XUL text boxes and clones.
   void set_ordinal(std::uint32_t ordinal) noexcept { ordinal_ = ordinal; }

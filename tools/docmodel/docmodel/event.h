@@ -23,14 +23,14 @@ class event_t final : public nsIDOMKeyEvent, public object_t {
   const key_event_fields_t& fields() const noexcept { return fields_; }
 
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  nsresult GetType(nsAString& out) override;
-  nsresult InitEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable) override;
-  nsresult GetKeyCode(PRUint32* out) override;
-  nsresult GetCharCode(PRUint32* out) override;
-  nsresult InitKeyEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable, nsIDOMAbstractView* view,
-                        PRBool ctrl, PRBool alt, PRBool shift, PRBool meta, PRUint32 key_code,
-                        PRUint32 char_code) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetType(nsAString& out) override;
+  NS_IMETHOD InitEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable) override;
+  NS_IMETHOD GetKeyCode(PRUint32* out) override;
+  NS_IMETHOD GetCharCode(PRUint32* out) override;
+  NS_IMETHOD InitKeyEvent(const nsAString& type, PRBool can_bubble, PRBool cancelable, nsIDOMAbstractView* view,
+                          PRBool ctrl, PRBool alt, PRBool shift, PRBool meta, PRUint32 key_code,
+                          PRUint32 char_code) override;
 
  private:
   std::u16string interface_name_;

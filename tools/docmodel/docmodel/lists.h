@@ -21,9 +21,9 @@ class node_list_t final : public nsIDOMNodeList, public object_t {
   node_list_t(page_core_t* page, std::vector<nsCOMPtr<nsIDOMNode>> nodes);
   std::uint32_t call_serial() const noexcept { return 0; }
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  nsresult GetLength(PRUint32* out) override;
-  nsresult Item(PRUint32 index, nsIDOMNode** out) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetLength(PRUint32* out) override;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMNode** out) override;
 
  private:
   std::vector<nsCOMPtr<nsIDOMNode>> nodes_;
@@ -34,9 +34,9 @@ class options_collection_t final : public nsIDOMHTMLOptionsCollection, public ob
   options_collection_t(page_core_t* page, std::vector<nsCOMPtr<nsIDOMNode>> options);
   std::uint32_t call_serial() const noexcept { return 0; }
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  nsresult GetLength(PRUint32* out) override;
-  nsresult Item(PRUint32 index, nsIDOMNode** out) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetLength(PRUint32* out) override;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMNode** out) override;
 
  private:
   std::vector<nsCOMPtr<nsIDOMNode>> options_;
@@ -47,7 +47,7 @@ class attr_node_t final : public dom_node_t<nsIDOMNode> {
  public:
   attr_node_t(page_core_t* page, element_t* element, std::u16string name);
   nsIDOMNode* dom_node() noexcept override { return this; }
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
   element_t& element() const noexcept { return *element_; }
   const std::u16string& name() const noexcept { return name_; }
 
@@ -63,10 +63,10 @@ class named_node_map_t final : public nsIDOMNamedNodeMap, public object_t {
   named_node_map_t(page_core_t* page, element_t* element);
   std::uint32_t call_serial() const noexcept { return 0; }
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  nsresult GetNamedItem(const nsAString& name, nsIDOMNode** out) override;
-  nsresult GetLength(PRUint32* out) override;
-  nsresult Item(PRUint32 index, nsIDOMNode** out) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetNamedItem(const nsAString& name, nsIDOMNode** out) override;
+  NS_IMETHOD GetLength(PRUint32* out) override;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMNode** out) override;
 
  private:
   nsCOMPtr<nsIDOMNode> hold_;
@@ -78,13 +78,13 @@ class client_rect_t final : public nsIDOMClientRect, public object_t {
   client_rect_t(page_core_t* page, float left, float top, float right, float bottom);
   std::uint32_t call_serial() const noexcept { return 0; }
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  nsresult GetLeft(float* out) override;
-  nsresult GetTop(float* out) override;
-  nsresult GetRight(float* out) override;
-  nsresult GetBottom(float* out) override;
-  nsresult GetWidth(float* out) override;
-  nsresult GetHeight(float* out) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetLeft(float* out) override;
+  NS_IMETHOD GetTop(float* out) override;
+  NS_IMETHOD GetRight(float* out) override;
+  NS_IMETHOD GetBottom(float* out) override;
+  NS_IMETHOD GetWidth(float* out) override;
+  NS_IMETHOD GetHeight(float* out) override;
 
  private:
   float left_, top_, right_, bottom_;

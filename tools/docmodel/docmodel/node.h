@@ -104,15 +104,15 @@ class dom_node_t : public Interfaces..., public node_t {
  public:
   DOCMODEL_COUNTED
 
-  nsresult GetNodeName(nsAString& out) override {
+  NS_IMETHOD GetNodeName(nsAString& out) override {
     DOCMODEL_CALL("nsIDOMNode::GetNodeName");
     return node_name(out);
   }
-  nsresult GetNodeValue(nsAString& out) override {
+  NS_IMETHOD GetNodeValue(nsAString& out) override {
     DOCMODEL_CALL("nsIDOMNode::GetNodeValue");
     return node_value(out);
   }
-  nsresult GetNodeType(PRUint16* out) override {
+  NS_IMETHOD GetNodeType(PRUint16* out) override {
     DOCMODEL_CALL("nsIDOMNode::GetNodeType");
     if (!out) return NS_ERROR_NULL_POINTER;
     static constexpr PRUint16 kTypes[] = {nsIDOMNode::ELEMENT_NODE, nsIDOMNode::TEXT_NODE,
@@ -121,49 +121,49 @@ class dom_node_t : public Interfaces..., public node_t {
     *out = kTypes[static_cast<int>(kind_)];
     return NS_OK;
   }
-  nsresult GetParentNode(nsIDOMNode** out) override {
+  NS_IMETHOD GetParentNode(nsIDOMNode** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetParentNode");
     return node_related(out, 0);
   }
-  nsresult GetChildNodes(nsIDOMNodeList** out) override {
+  NS_IMETHOD GetChildNodes(nsIDOMNodeList** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetChildNodes");
     return node_children(out);
   }
-  nsresult GetFirstChild(nsIDOMNode** out) override {
+  NS_IMETHOD GetFirstChild(nsIDOMNode** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetFirstChild");
     return node_related(out, 1);
   }
-  nsresult GetLastChild(nsIDOMNode** out) override {
+  NS_IMETHOD GetLastChild(nsIDOMNode** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetLastChild");
     return node_related(out, 2);
   }
-  nsresult GetPreviousSibling(nsIDOMNode** out) override {
+  NS_IMETHOD GetPreviousSibling(nsIDOMNode** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetPreviousSibling");
     return node_related(out, 3);
   }
-  nsresult GetNextSibling(nsIDOMNode** out) override {
+  NS_IMETHOD GetNextSibling(nsIDOMNode** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetNextSibling");
     return node_related(out, 4);
   }
-  nsresult GetAttributes(nsIDOMNamedNodeMap** out) override {
+  NS_IMETHOD GetAttributes(nsIDOMNamedNodeMap** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetAttributes");
     return node_attributes(out);
   }
-  nsresult GetOwnerDocument(nsIDOMDocument** out) override {
+  NS_IMETHOD GetOwnerDocument(nsIDOMDocument** out) override {
     DOCMODEL_CALL("nsIDOMNode::GetOwnerDocument");
     return node_owner_document(out);
   }
-  nsresult AppendChild(nsIDOMNode* child, nsIDOMNode** out) override {
+  NS_IMETHOD AppendChild(nsIDOMNode* child, nsIDOMNode** out) override {
     DOCMODEL_CALL("nsIDOMNode::AppendChild");
     return node_append_child(child, out);
   }
-  nsresult HasChildNodes(PRBool* out) override {
+  NS_IMETHOD HasChildNodes(PRBool* out) override {
     DOCMODEL_CALL("nsIDOMNode::HasChildNodes");
     if (!out) return NS_ERROR_NULL_POINTER;
     *out = PRBool(!children_.empty());
     return NS_OK;
   }
-  nsresult CloneNode(PRBool deep, nsIDOMNode** out) override {
+  NS_IMETHOD CloneNode(PRBool deep, nsIDOMNode** out) override {
     DOCMODEL_CALL("nsIDOMNode::CloneNode");
     return node_clone(deep, out);
   }

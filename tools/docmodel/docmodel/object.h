@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "xpcom/nscore.h"  // NS_IMETHOD_ in DOCMODEL_COUNTED
+
 namespace docmodel {
 
 class page_core_t;
@@ -47,6 +49,6 @@ class object_t {
 }  // namespace docmodel
 
 // The three nsISupports methods of a model class; QueryInterface is written by each class.
-#define DOCMODEL_COUNTED                                                  \
-  std::uint32_t AddRef() override { return ::docmodel::object_t::add_ref(); } \
-  std::uint32_t Release() override { return ::docmodel::object_t::release(); }
+#define DOCMODEL_COUNTED                                                                       \
+  NS_IMETHOD_(std::uint32_t) AddRef() override { return ::docmodel::object_t::add_ref(); } \
+  NS_IMETHOD_(std::uint32_t) Release() override { return ::docmodel::object_t::release(); }

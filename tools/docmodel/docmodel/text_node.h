@@ -9,7 +9,7 @@ class text_node_t final : public dom_node_t<nsIDOMNode> {
  public:
   text_node_t(page_core_t* page, document_t* owner, node_kind_t kind, std::u16string text);
   nsIDOMNode* dom_node() noexcept override { return this; }
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
 
  private:
   ~text_node_t() override = default;

@@ -26,19 +26,19 @@ class window_t final : public nsIDOMWindow, public nsIDOMAbstractView, public ns
   std::uint32_t call_serial() const noexcept { return 0; }
 
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
   // nsIDOMWindow
-  nsresult GetDocument(nsIDOMDocument** out) override;
-  nsresult GetParent(nsIDOMWindow** out) override;
-  nsresult GetTop(nsIDOMWindow** out) override;
-  nsresult GetFrames(nsIDOMWindowCollection** out) override;
-  nsresult GetScrollX(PRInt32* out) override;
-  nsresult GetScrollY(PRInt32* out) override;
-  nsresult GetName(nsAString& out) override;
+  NS_IMETHOD GetDocument(nsIDOMDocument** out) override;
+  NS_IMETHOD GetParent(nsIDOMWindow** out) override;
+  NS_IMETHOD GetTop(nsIDOMWindow** out) override;
+  NS_IMETHOD GetFrames(nsIDOMWindowCollection** out) override;
+  NS_IMETHOD GetScrollX(PRInt32* out) override;
+  NS_IMETHOD GetScrollY(PRInt32* out) override;
+  NS_IMETHOD GetName(nsAString& out) override;
   // nsIDOMAbstractView
-  nsresult GetDocument(nsIDOMDocumentView** out) override;
+  NS_IMETHOD GetDocument(nsIDOMDocumentView** out) override;
   // nsIInterfaceRequestor
-  nsresult GetInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetInterface(const nsIID& iid, void** result) override;
 
  private:
   void on_unreferenced() noexcept override {}  // the document owns its window
@@ -50,9 +50,9 @@ class window_collection_t final : public nsIDOMWindowCollection, public object_t
   window_collection_t(page_core_t* page, std::vector<nsCOMPtr<nsIDOMWindow>> windows);
   std::uint32_t call_serial() const noexcept { return 0; }
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  nsresult GetLength(PRUint32* out) override;
-  nsresult Item(PRUint32 index, nsIDOMWindow** out) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetLength(PRUint32* out) override;
+  NS_IMETHOD Item(PRUint32 index, nsIDOMWindow** out) override;
 
  private:
   std::vector<nsCOMPtr<nsIDOMWindow>> windows_;
@@ -63,8 +63,8 @@ class window_utils_t final : public nsIDOMWindowUtils, public object_t {
   window_utils_t(page_core_t* page, window_t* window);
   std::uint32_t call_serial() const noexcept { return 0; }
   DOCMODEL_COUNTED
-  nsresult QueryInterface(const nsIID& iid, void** result) override;
-  nsresult GetScreenPixelsPerCSSPixel(float* out) override;
+  NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
+  NS_IMETHOD GetScreenPixelsPerCSSPixel(float* out) override;
 
  private:
   nsCOMPtr<nsIDOMWindow> window_;

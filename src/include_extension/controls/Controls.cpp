@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "include_extension/controls/text.h"
+#include "include_extension/dom/TraceAddress.h"
 #include "include_extension/controls/categories.h"
 
 QV_TRACE_SOURCE(QV_CONTROLS_TRACE_SOURCE);
@@ -70,12 +71,10 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
     return;
   }
   std::string url;
+  xpcom::ns_string_t address;
   nsCOMPtr<nsIDOMHTMLDocument> cphtmldoc = do_QueryInterface(document);
-  if (NS_SUCCEEDED(NSPTR(cphtmldoc))) {
-    xpcom::ns_string_t text;
-    if (NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(text)))) url = utf8(text.view());
-  }
-  QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", url.c_str());
+  if (NS_SUCCEEDED(NSPTR(cphtmldoc)) && NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(address)))) url = utf8(address.view());
+  QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", qvext::dom::address_for_trace_utf8(address.view()).c_str());
   for (const char16_t* tag : s_aesEnumTags) {
     nsCOMPtr<nsIDOMNodeList> list;
     PRUint32 length = 0;

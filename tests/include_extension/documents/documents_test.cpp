@@ -144,16 +144,43 @@ TEST(RemoveDocumentId, GoneAfterwardsAlsoWhenNeverThere) {
   EXPECT_TRUE(trace.contains("failed RemoveDocAttr"));
 }
 
-TEST(AddressForTrace, QueryPartNeverKept) {
+TEST(AddressForTrace, NoQueryUserInformationOrFragment) {
   struct row {
+    const char* what;
     const char16_t* address;
     const char16_t* traced;
   };
-  for (const row& r : {row{u"https://bank.test/login", u"https://bank.test/login"},
-                       row{u"https://bank.test/login?user=ann&pw=secret", u"https://bank.test/login + params ..."},
-                       row{u"https://bank.test/?", u"https://bank.test/ + params ..."},
-                       row{u"?only", u" + params ..."}, row{u"", u""}})
+  for (const row& r : {
+           row{.what = "a plain address stays", .address = u"https://bank.test/login", .traced = u"https://bank.test/login"},
+           row{.what = "query", .address = u"https://bank.test/login?user=ann&pw=secret",
+               .traced = u"https://bank.test/login + params ..."},
+           row{.what = "empty query", .address = u"https://bank.test/?", .traced = u"https://bank.test/ + params ..."},
+           row{.what = "only a query", .address = u"?only", .traced = u" + params ..."},
+           row{.what = "empty", .address = u"", .traced = u""},
+           row{.what = "fragment", .address = u"https://bank.test/app#access_token=abc",
+               .traced = u"https://bank.test/app + fragment ..."},
+           row{.what = "query then fragment", .address = u"https://bank.test/a?x=1#token=2",
+               .traced = u"https://bank.test/a + params ..."},
+           row{.what = "a fragment holding a question mark", .address = u"https://bank.test/a#t=1?x=2",
+               .traced = u"https://bank.test/a + fragment ..."},
+           row{.what = "user and password", .address = u"https://ann:s3cret@bank.test/login",
+               .traced = u"https://...@bank.test/login"},
+           row{.what = "user information with an @ of its own", .address = u"ftp://ann@corp:p@ss@files.test",
+               .traced = u"ftp://...@files.test"},
+           row{.what = "user information, port, query and fragment",
+               .address = u"http://ann:pw@bank.test:8080/x?y=1#z", .traced = u"http://...@bank.test:8080/x + params ..."},
+           row{.what = "an @ in the path is not user information", .address = u"https://bank.test/people/@ann",
+               .traced = u"https://bank.test/people/@ann"},
+           row{.what = "an @ in the query goes with the query", .address = u"https://bank.test/?mail=ann@x.test",
+               .traced = u"https://bank.test/ + params ..."},
+           row{.what = "an address without scheme", .address = u"//ann:pw@bank.test/",
+               .traced = u"//...@bank.test/"},
+           row{.what = "no authority: mail address stays", .address = u"mailto:ann@bank.test",
+               .traced = u"mailto:ann@bank.test"},
+       }) {
+    SCOPED_TRACE(r.what);
     EXPECT_EQ(qvext::documents::address_for_trace(r.address), r.traced);
+  }
 }
 
 TEST(DocumentAddress, HtmlUrlThenOpenerAttribute) {
@@ -177,6 +204,16 @@ TEST(DocumentAddress, FailingUrlIsTracedAndEmpty) {
   tracecore::testing::capture_t trace;
   EXPECT_EQ(qvext::documents::document_address(page.document()), u"");
   EXPECT_TRUE(trace.contains_matching("0x8000FFFF.*bad URL|bad URL"));
+}
+
+TEST(TraceDocument, UserInformationAndFragmentNeverReachTheTrace) {
+  docmodel::page_t page("https://ann:pw0rd@bank.test/app#access_token=t0ken");
+  tracecore::testing::capture_t trace;
+  qvext::documents::trace_document("Active document ", page.document());
+  EXPECT_TRUE(trace.contains_matching(R"(^Active document \[[0-9A-Fa-fx]+\]\.https://\.\.\.@bank\.test/app \+ fragment \.\.\.$)"))
+      << trace.dump();
+  EXPECT_FALSE(trace.contains("pw0rd"));
+  EXPECT_FALSE(trace.contains("t0ken"));
 }
 
 TEST(TraceDocument, QueryPartNeverReachesTheTrace) {

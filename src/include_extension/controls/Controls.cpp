@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "include_extension/controls/Labels.h"
 #include "include_extension/controls/text.h"
 #include "include_extension/dom/TraceAddress.h"
 #include "include_extension/controls/categories.h"
@@ -157,9 +158,11 @@ bool ffcontrols::form_match(const manifests::form& form, const key_table_t* fiel
 std::vector<control_record_t> ffcontrols::snapshot(std::string_view text) {
   std::vector<control_record_t> records;
   records.reserve(controls_.size());
+  label_elements_cache_t labels;  // read once per document, not once per control
   for (ffcontrol& control : controls_) {
     // A control whose label cannot be read is still recorded, without one.
-    static_cast<void>(ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label));
+    static_cast<void>(
+        ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label, &labels));
     records.push_back(static_cast<const control_record_t&>(control));
     if (!text.empty()) records.back().text = std::string(text);
   }

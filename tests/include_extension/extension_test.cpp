@@ -11,6 +11,7 @@
 #include "include_extension/dom/Utils.h"
 #include "include_extension/recording_services.h"
 #include "include_extension/windows/test_windows.h"
+#include "tracecore/guard.h"
 #include "tracecore/test_sink.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"

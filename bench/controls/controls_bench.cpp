@@ -208,11 +208,62 @@ void BM_Match50_Scan(benchmark::State& state) {
   state.counters["matched"] = matched;
 }
 
+// One form of 20,000 text inputs side by side, each after its caption: the page on which
+// label discovery once read the whole child list per control.
+docmodel::page_t build_sibling_page(int inputs) {
+  docmodel::page_t page("https://wide.test/");
+  auto& form = page.top().body().add("form", {{"name", "wide"}});
+  for (int i = 0; i < inputs; ++i) {
+    form.add_text("Caption " + std::to_string(i));
+    form.add("input", {{"type", "text"}, {"name", "w" + std::to_string(i)}});
+  }
+  return page;
+}
+
+constexpr int kSiblingInputs = 20000;
+
+docmodel::page_t& sibling_page() {
+  static docmodel::page_t page = build_sibling_page(kSiblingInputs);
+  return page;
+}
+
+void BM_BareWalk_SiblingInputs(benchmark::State& state) {
+  auto doc = sibling_page().document();
+  for (auto _ : state) benchmark::DoNotOptimize(bare_walk(doc));
+  state.counters["elements"] = double(bare_walk(doc));
+}
+
+void BM_CollectControls_SiblingInputs(benchmark::State& state) {
+  auto doc = sibling_page().document();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    ffcontrols c(doc);
+    n = c.count();
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["controls"] = double(n);
+}
+
+// Collection and a label for every control, as training does.
+void BM_CollectAndLabel_SiblingInputs(benchmark::State& state) {
+  auto doc = sibling_page().document();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    ffcontrols c(doc);
+    n = c.snapshot("").size();
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["controls"] = double(n);
+}
+
 BENCHMARK(BM_BareWalk)->Arg(kInputsPerFrame)->Arg(2 * kInputsPerFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectControls)->Arg(kInputsPerFrame)->Arg(2 * kInputsPerFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectAndMatch50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Match50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Match50_Scan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareWalk_SiblingInputs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectControls_SiblingInputs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectAndLabel_SiblingInputs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

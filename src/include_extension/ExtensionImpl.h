@@ -19,6 +19,7 @@
 #include "include_extension/extension_services.h"
 #include "include_extension/handler_context.h"
 #include "xpcom/nsCOMPtr.h"
+#include "xpcom/nsModule.h"
 
 class CExtensionImpl final : public IQVAgentClient {
  public:
@@ -87,6 +88,7 @@ class CExtensionImpl final : public IQVAgentClient {
   // *handled (when given) to the answer.
   bool take_popup_event(nsISupports* browser, nsISupports* document, PRBool* handled);
 
+  xpcom::component_lifetime_t lifetime_;  // keeps the library loaded while this object lives
   std::uint32_t refs_ = 0;
   bool agent_present_ = false;
   qvext::window_handle_t top_level_ = 0;

@@ -226,7 +226,7 @@ void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) {
   if (!documents_.activate(document)) return;
 
   // The page state is brought up to date: the old result goes, the page is recognized anew.
-  services_.page_states->erase(qvext::documents::get_document_id(document, false));
+  services_.page_states->erase(documents_.document_id(document));
   nsCOMPtr<nsIDOMDocument> active = documents_.getActiveDocument();
   services_.recognition->update_page_state(active);
 

@@ -1,6 +1,7 @@
 #include "xpcom/nsModule.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include "xpcom/single_interface.h"
@@ -8,14 +9,22 @@
 namespace {
 
 std::atomic<std::uint32_t> g_live{0};
-// Factory locks and live factories keep the library loaded.
+// What keeps the library loaded: factory locks, factories that others hold beyond a module's
+// own, and live objects of its components.
 std::atomic<std::int32_t> g_locks{0};
+std::atomic<std::uint32_t> g_factories{0};        // live generic factories
+std::atomic<std::uint32_t> g_module_factories{0};  // of which held by a module as its own
+std::atomic<std::uint32_t> g_components{0};
 
 class generic_factory_t final : public xpcom::single_interface_t<generic_factory_t, nsIFactory> {
  public:
-  explicit generic_factory_t(const nsModuleComponentInfo* info) noexcept : info_(info) { ++g_live; }
+  explicit generic_factory_t(const nsModuleComponentInfo* info) noexcept : info_(info) {
+    ++g_live;
+    ++g_factories;
+  }
   ~generic_factory_t() {
     if (info_->mFactoryDestructor) info_->mFactoryDestructor();
+    --g_factories;
     --g_live;
   }
 
@@ -37,8 +46,16 @@ class generic_factory_t final : public xpcom::single_interface_t<generic_factory
 
 class generic_module_t final : public xpcom::single_interface_t<generic_module_t, nsIModule> {
  public:
-  explicit generic_module_t(const nsModuleInfo* info) noexcept : info_(info) { ++g_live; }
+  explicit generic_module_t(const nsModuleInfo* info) noexcept
+      : info_(info), factories_(new (std::nothrow) nsIFactory*[info->mCount ? info->mCount : 1]()) {
+    ++g_live;
+  }
   ~generic_module_t() {
+    for (std::uint32_t i = 0; factories_ && i < info_->mCount; ++i) {
+      if (!factories_[i]) continue;
+      --g_module_factories;  // from here on, whoever still holds it keeps the library loaded
+      factories_[i]->Release();
+    }
     if (info_->mDtor) info_->mDtor(this);
     --g_live;
   }
@@ -49,11 +66,18 @@ class generic_module_t final : public xpcom::single_interface_t<generic_module_t
     for (std::uint32_t i = 0; i < info_->mCount; ++i) {
       const nsModuleComponentInfo& c = info_->mComponents[i];
       if (!(c.mCID == cid)) continue;
+      // One factory per class, the module's own for as long as the module lives.
+      if (factories_ && factories_[i]) return factories_[i]->QueryInterface(iid, result);
       nsIFactory* factory = nullptr;
       nsresult rv = NS_NewGenericFactory(&factory, &c);
       if (rv != NS_OK) return rv;
       rv = factory->QueryInterface(iid, result);
-      factory->Release();
+      if (factories_) {
+        factories_[i] = factory;  // keeps the reference NS_NewGenericFactory gave
+        ++g_module_factories;
+      } else {
+        factory->Release();
+      }
       return rv;
     }
     return NS_ERROR_FACTORY_NOT_REGISTERED;
@@ -82,9 +106,13 @@ class generic_module_t final : public xpcom::single_interface_t<generic_module_t
     return result;
   }
 
+  // Yes only when nothing of the library is in use: no lock, no factory beyond the modules'
+  // own (a host that keeps one is to lock it, as it always was), no live component object.
+  // Unloading with any of them alive would leave objects pointing into unmapped code.
   NS_IMETHOD CanUnload(nsIComponentManager*, PRBool* result) override {
     if (!result) return NS_ERROR_NULL_POINTER;
-    *result = PRBool(g_locks.load() <= 0);
+    *result = PRBool(g_locks.load() <= 0 && g_factories.load() <= g_module_factories.load() &&
+                     g_components.load() == 0);
     return NS_OK;
   }
 
@@ -92,6 +120,7 @@ class generic_module_t final : public xpcom::single_interface_t<generic_module_t
 
  private:
   const nsModuleInfo* info_;
+  std::unique_ptr<nsIFactory*[]> factories_;  // by class; null without memory (then none is kept)
 };
 
 }  // namespace
@@ -126,4 +155,9 @@ nsresult NS_NewGenericModule2(const nsModuleInfo* info, nsIModule** result) noex
 
 namespace xpcom {
 std::uint32_t live_generic_objects() noexcept { return g_live.load(); }
+
+component_lifetime_t::component_lifetime_t() noexcept { ++g_components; }
+component_lifetime_t::component_lifetime_t(const component_lifetime_t&) noexcept { ++g_components; }
+component_lifetime_t::~component_lifetime_t() { --g_components; }
+std::uint32_t live_components() noexcept { return g_components.load(); }
 }  // namespace xpcom

@@ -58,4 +58,15 @@ nsresult NS_NewGenericFactory(nsIFactory** result, const nsModuleComponentInfo* 
 namespace xpcom {
 // Generic modules and factories alive in this process (for leak checks in tests).
 std::uint32_t live_generic_objects() noexcept;
+
+// Held as a member by every object of the library's components: while one lives, a generic
+// module answers CanUnload with no.
+class component_lifetime_t {
+ public:
+  component_lifetime_t() noexcept;
+  component_lifetime_t(const component_lifetime_t&) noexcept;
+  component_lifetime_t& operator=(const component_lifetime_t&) noexcept { return *this; }
+  ~component_lifetime_t();
+};
+std::uint32_t live_components() noexcept;
 }  // namespace xpcom

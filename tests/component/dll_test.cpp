@@ -98,8 +98,51 @@ TEST_F(Dll, ModuleEntryAndFactory) {
   EXPECT_EQ(module->CanUnload(nullptr, &can_unload), NS_OK);
   EXPECT_EQ(can_unload, PR_FALSE);
   factory->LockFactory(PR_FALSE);
+  as_supports = nullptr;
+  outer = nullptr;
   module->CanUnload(nullptr, &can_unload);
   EXPECT_EQ(can_unload, PR_TRUE);
+}
+
+// The host may unload the library when the module says so: never while an object of it is
+// alive, whichever kind, since its code would be unmapped under it.
+TEST_F(Dll, CanUnloadOnlyWhenNothingOfTheLibraryIsAlive) {
+  auto can_unload = [&] {
+    PRBool answer = -1;
+    EXPECT_EQ(module->CanUnload(nullptr, &answer), NS_OK);
+    return answer;
+  };
+  EXPECT_EQ(can_unload(), PR_TRUE) << "the module's own factory keeps nothing loaded";
+  {
+    nsCOMPtr<IQVAgentClient> client = create();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(can_unload(), PR_FALSE) << "a live component";
+    nsCOMPtr<IQVAgentClient> second = create();
+    client = nullptr;
+    EXPECT_EQ(can_unload(), PR_FALSE) << "one of two components still lives";
+  }
+  EXPECT_EQ(can_unload(), PR_TRUE);
+
+  // A factory the host still holds after the module that made it is gone.
+  nsCOMPtr<nsIModule> other;
+  ASSERT_EQ(entry(nullptr, nullptr, getter_AddRefs(other)), NS_OK);
+  nsCOMPtr<nsIFactory> orphan;
+  ASSERT_EQ(other->GetClassObject(nullptr, qvagentclient::kClassID, nsIFactory::kIID, getter_AddRefs(orphan)), NS_OK);
+  nsCOMPtr<nsIFactory> again;
+  ASSERT_EQ(other->GetClassObject(nullptr, qvagentclient::kClassID, nsIFactory::kIID, getter_AddRefs(again)), NS_OK);
+  EXPECT_EQ(again.get(), orphan.get()) << "one factory per class and module";
+  again = nullptr;
+  EXPECT_EQ(can_unload(), PR_TRUE);
+  other = nullptr;
+  EXPECT_EQ(can_unload(), PR_FALSE) << "a factory outliving its module";
+  orphan = nullptr;
+  EXPECT_EQ(can_unload(), PR_TRUE);
+
+  // Locks count as before.
+  ASSERT_EQ(factory->LockFactory(PR_TRUE), NS_OK);
+  EXPECT_EQ(can_unload(), PR_FALSE);
+  ASSERT_EQ(factory->LockFactory(PR_FALSE), NS_OK);
+  EXPECT_EQ(can_unload(), PR_TRUE);
 }
 
 TEST_F(Dll, IdentityAndReferenceCount) {

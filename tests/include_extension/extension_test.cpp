@@ -43,7 +43,7 @@ class Extension : public ::testing::Test {
     EXPECT_EQ(CExtensionImpl::live_instances(), 0u);
   }
   void present() { ext->set_agent_present(true); }
-  std::uint32_t id_of(docmodel::page_t& page) { return qvext::documents::get_document_id(page.document(), false); }
+  std::uint32_t id_of(docmodel::page_t& page) { return qvext::documents::read_id_mirror(page.document(), qvext::documents::kDocIdAttribute); }
 
   std::shared_ptr<recording_services_t> seams = std::make_shared<recording_services_t>();
   nsCOMPtr<CExtensionImpl> ext;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "test_object.h"
 #include "xpcom/nsModule.h"
 
@@ -91,6 +93,63 @@ TEST_F(Module, CanUnloadOnlyWhileNoFactoryIsLocked) {
   EXPECT_EQ(module->CanUnload(nullptr, &can), NS_OK);
   EXPECT_EQ(can, PR_TRUE);
   EXPECT_EQ(module->RegisterSelf(nullptr, nullptr, "", ""), NS_OK);
+}
+
+// Nothing of the library may be alive when the module allows unloading: components (which
+// hold a component_lifetime_t), factories beyond the modules' own, locks.
+TEST_F(Module, CanUnloadOnlyWhenNoComponentOrForeignFactoryLives) {
+  nsCOMPtr<nsIModule> module;
+  ASSERT_EQ(NS_NewGenericModule2(&kModule, getter_AddRefs(module)), NS_OK);
+  auto can_unload = [&] {
+    PRBool can = -1;
+    EXPECT_EQ(module->CanUnload(nullptr, &can), NS_OK);
+    return can;
+  };
+  struct row_t {
+    const char* what;
+    std::function<std::function<void()>()> hold;  // takes something alive, returns its release
+  } rows[] = {
+      {"a live component object",
+       [] {
+         auto* component = new xpcom::component_lifetime_t;
+         return std::function<void()>([component] { delete component; });
+       }},
+      {"a copy of a component object",
+       [] {
+         auto* original = new xpcom::component_lifetime_t;
+         auto* copy = new xpcom::component_lifetime_t(*original);
+         delete original;
+         return std::function<void()>([copy] { delete copy; });
+       }},
+      {"a factory made outside any module",
+       [] {
+         nsIFactory* factory = nullptr;
+         EXPECT_EQ(NS_NewGenericFactory(&factory, &kComponents[0]), NS_OK);
+         return std::function<void()>([factory] { factory->Release(); });
+       }},
+      {"a factory outliving its module",
+       [] {
+         nsCOMPtr<nsIModule> other;
+         EXPECT_EQ(NS_NewGenericModule2(&kModule, getter_AddRefs(other)), NS_OK);
+         nsIFactory* factory = nullptr;
+         EXPECT_EQ(other->GetClassObject(nullptr, kClass, nsIFactory::kIID, reinterpret_cast<void**>(&factory)), NS_OK);
+         return std::function<void()>([factory] { factory->Release(); });
+       }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(can_unload(), PR_TRUE);
+    auto release = r.hold();
+    EXPECT_EQ(can_unload(), PR_FALSE);
+    release();
+    EXPECT_EQ(can_unload(), PR_TRUE);
+  }
+  // The module's own factory, however often it is asked for, keeps nothing loaded.
+  nsCOMPtr<nsIFactory> a, b;
+  ASSERT_EQ(module->GetClassObject(nullptr, kClass, nsIFactory::kIID, getter_AddRefs(a)), NS_OK);
+  ASSERT_EQ(module->GetClassObject(nullptr, kClass, nsIFactory::kIID, getter_AddRefs(b)), NS_OK);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(can_unload(), PR_TRUE);
 }
 
 }  // namespace

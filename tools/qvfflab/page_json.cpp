@@ -2,6 +2,7 @@
 
 #include "include_extension/controls/ControlKey.h"
 #include "include_extension/controls/ControlKind.h"
+#include "platform/secret.h"
 #include "platform/utf.h"
 
 using qvext::controls::ffcontrol;
@@ -18,6 +19,18 @@ namespace qvfflab {
 
 using nlohmann::ordered_json;
 
+namespace {
+
+// What the lab shows for a password field: never its text, only how long it is.
+std::string password_summary(const ffcontrol& c) {
+  platform::secret_u16_t text;
+  if (NS_FAILED(c.read_password(text))) return "(password, unreadable)";
+  const std::size_t n = text.view().size();
+  return "(password, " + std::to_string(n) + " characters)";
+}
+
+}  // namespace
+
 ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::size_t index) {
   key_record_t k = decode_key(c.key, &table);
   ordered_json j;
@@ -29,7 +42,7 @@ ordered_json control_json(const ffcontrol& c, const key_table_t& table, std::siz
   j["formName"] = c.form_name;
   j["frameUrl"] = c.frame_url;
   j["label"] = c.label;
-  j["value"] = c.value;
+  j["value"] = c.type == qvext::controls::kind_psw ? password_summary(c) : c.value;
   j["options"] = c.options;
   j["name"] = platform::utf16_to_utf8(c.name);
   j["id"] = platform::utf16_to_utf8(c.id);

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "include_extension/controls/Labels.h"
 #include "include_extension/controls/text.h"
+#include "include_extension/dom/TraceAddress.h"
 #include "include_extension/controls/categories.h"
 
 QV_TRACE_SOURCE(QV_CONTROLS_TRACE_SOURCE);
@@ -70,12 +72,10 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
     return;
   }
   std::string url;
+  xpcom::ns_string_t address;
   nsCOMPtr<nsIDOMHTMLDocument> cphtmldoc = do_QueryInterface(document);
-  if (NS_SUCCEEDED(NSPTR(cphtmldoc))) {
-    xpcom::ns_string_t text;
-    if (NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(text)))) url = utf8(text.view());
-  }
-  QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", url.c_str());
+  if (NS_SUCCEEDED(NSPTR(cphtmldoc)) && NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(address)))) url = utf8(address.view());
+  QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", qvext::dom::address_for_trace_utf8(address.view()).c_str());
   for (const char16_t* tag : s_aesEnumTags) {
     nsCOMPtr<nsIDOMNodeList> list;
     PRUint32 length = 0;
@@ -158,9 +158,11 @@ bool ffcontrols::form_match(const manifests::form& form, const key_table_t* fiel
 std::vector<control_record_t> ffcontrols::snapshot(std::string_view text) {
   std::vector<control_record_t> records;
   records.reserve(controls_.size());
+  label_elements_cache_t labels;  // read once per document, not once per control
   for (ffcontrol& control : controls_) {
     // A control whose label cannot be read is still recorded, without one.
-    static_cast<void>(ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label));
+    static_cast<void>(
+        ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label, &labels));
     records.push_back(static_cast<const control_record_t&>(control));
     if (!text.empty()) records.back().text = std::string(text);
   }

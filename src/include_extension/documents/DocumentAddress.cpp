@@ -33,12 +33,6 @@ std::u16string document_address(nsISupports* document) {
   }
 }
 
-std::u16string address_for_trace(std::u16string_view address) {
-  std::size_t query = address.find(u'?');
-  if (query == std::u16string_view::npos) return std::u16string(address);
-  return std::u16string(address.substr(0, query)) + u" + params ...";
-}
-
 void trace_document(const char* prefix, nsISupports* document) {
   if (!tracecore::on()) return;
   std::u16string address = document_address(document);

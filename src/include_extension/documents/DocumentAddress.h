@@ -1,11 +1,12 @@
-// The address of a document, and the one way documents and addresses reach the trace: with
-// everything from the "?" on replaced, so that query parameters (which may carry user data)
-// never appear in a trace line.
+// The address of a document, and the one way documents and addresses reach the trace: through
+// dom::address_for_trace, so that no query, user information or fragment (which may carry
+// user data) appears in a trace line.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "include_extension/dom/TraceAddress.h"
 #include "xpcom/nsISupports.h"
 
 namespace qvext::documents {
@@ -18,8 +19,8 @@ inline constexpr std::u16string_view kWindowUriAttribute = u"qvffagent_windowuri
 // neither gives one.
 std::u16string document_address(nsISupports* document);
 
-// The address with everything from the first "?" on replaced by " + params ...".
-std::u16string address_for_trace(std::u16string_view address);
+// The address as a trace line may show it (dom/TraceAddress.h).
+using qvext::dom::address_for_trace;
 
 // Traces "<prefix>[<pointer>].<address for trace>", or "<prefix>[<pointer>].empty URL".
 void trace_document(const char* prefix, nsISupports* document);

@@ -14,7 +14,7 @@ std::uint32_t system_ticks() { return platform::tick_count(); }
 
 }  // namespace
 
-document_tracker_t::document_tracker_t(tick_source_t ticks) : ticks_(ticks ? ticks : &system_ticks) {}
+document_tracker_t::document_tracker_t(tick_source_t ticks) : ids_(ticks ? ticks : &system_ticks) {}
 
 nsCOMPtr<nsIDOMDocument> document_tracker_t::getActiveDocument() const {
   nsCOMPtr<nsIDOMDocument> document = do_QueryInterface(active_);
@@ -24,7 +24,7 @@ nsCOMPtr<nsIDOMDocument> document_tracker_t::getActiveDocument() const {
 
 bool document_tracker_t::activate(nsISupports* document) {
   active_ = nullptr;
-  if (!assign_document_id(document, ticks_)) return false;
+  if (!ids_.assign(document)) return false;
   active_ = document;
   return true;
 }
@@ -40,22 +40,23 @@ void document_tracker_t::drop_active_document() {
 }
 
 std::uint32_t document_tracker_t::unload(nsISupports* document) {
-  std::uint32_t id = get_document_id(document, true);
+  std::uint32_t id = ids_.get(document, true);
   if (id != 0) operations_.erase(id);
-  static_cast<void>(remove_document_id(document));  // traced when it fails; nothing else to do
+  static_cast<void>(ids_.remove(document));  // traced when the mirror stays; the record is gone
+  if (profile_ids_.erase(document) != 0) static_cast<void>(profile_ids_.remove_mirror(document));
   return id;
 }
 
 bool document_tracker_t::start_operation(nsISupports* document, std::int32_t kind, const manifests::manifest& manifest,
                                          const operation_records_t::send_fn& send) {
-  std::uint32_t id = get_document_id(document, true);
+  std::uint32_t id = ids_.get(document, true);
   if (id == 0) return false;
   return operations_.start(id, kind, manifest, send);
 }
 
 std::optional<operation_record_t> document_tracker_t::lookup_operation(std::uint32_t request_id,
                                                                        nsISupports* document) const {
-  std::uint32_t id = get_document_id(document, true);
+  std::uint32_t id = ids_.get(document, true);
   if (id == 0) return std::nullopt;
   return operations_.lookup(request_id, id);
 }

@@ -1,6 +1,7 @@
 // The documents of one browser window as the component tracks them: which one is active, the
-// ID each was given, and what the component has asked the Agent to do for each (one operation
-// record per document). CExtensionImpl drives it from the browser's events; the Agent's
+// ID each was given (kept here, keyed by the document object; the page's attributes only
+// mirror it, see DocumentIds.h), and what the component has asked the Agent to do for each
+// (one operation record per document). CExtensionImpl drives it from the browser's events; the Agent's
 // request handlers reach it through handler_context_t.
 //
 // Everything runs on the browser's user-interface thread.
@@ -35,8 +36,18 @@ class document_tracker_t {
   // Forgets the active document without a trace (the window goes away).
   void clear_active_document() noexcept { active_ = nullptr; }
 
-  // The document leaves the window: its operation record and its ID go. Returns the ID it had
-  // (0: none), so that what else is keyed by it can go too.
+  // The document's ID as the component gave it (0: none; see DocumentIds.h for the traces).
+  std::uint32_t document_id(nsISupports* document, bool report_missing = false) const {
+    return ids_.get(document, report_missing);
+  }
+  // The profile IDs documents are filled in with, by the same rule as document IDs.
+  mirrored_ids_t& profile_ids() noexcept { return profile_ids_; }
+  // How many documents hold an ID.
+  std::size_t tracked_documents() const noexcept { return ids_.size(); }
+
+  // The document leaves the window: its operation record, its ID and its profile ID go, and
+  // the reference the component held on it. Returns the ID it had (0: none), so that what else
+  // is keyed by it can go too.
   std::uint32_t unload(nsISupports* document);
 
   // Starts an operation with the Agent for the document (refused while another one is under
@@ -49,7 +60,8 @@ class document_tracker_t {
   const operation_records_t& operations() const noexcept { return operations_; }
 
  private:
-  tick_source_t ticks_;
+  document_ids_t ids_;
+  mirrored_ids_t profile_ids_{kProfileIdAttribute, "profileID"};
   nsCOMPtr<nsISupports> active_;
   operation_records_t operations_;
 };

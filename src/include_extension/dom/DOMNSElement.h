@@ -15,6 +15,13 @@ struct dom_rect_t {
   friend bool operator==(const dom_rect_t&, const dom_rect_t&) = default;
 };
 
+// A coordinate summed in 64 bits, brought back into the 32-bit range by clamping (never
+// wrapping), as the bounding rectangle clamps what a page's floats give.
+constexpr std::int32_t clamp_coordinate(std::int64_t v) noexcept {
+  constexpr std::int64_t lo = INT32_MIN, hi = INT32_MAX;
+  return std::int32_t(v < lo ? lo : v > hi ? hi : v);
+}
+
 class CDOMWindowUtilsImpl {
  public:
   // Screen pixels per CSS pixel of the window (its zoom). Leaves scale unchanged and returns

@@ -21,6 +21,23 @@ const xpcom::ns_string_t& iframe_tag() {
   return tag;
 }
 
+// A rectangle summed in 64 bits: 4,096 offsets of a hostile page each near the 32-bit limit
+// stay far inside this range, and the result is clamped once, when it is handed out.
+struct wide_rect_t {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+  explicit wide_rect_t(const dom_rect_t& r) : left(r.left), top(r.top), right(r.right), bottom(r.bottom) {}
+  void shift(std::int64_t x, std::int64_t y) {
+    left += x;
+    right += x;
+    top += y;
+    bottom += y;
+  }
+  dom_rect_t clamped() const {
+    return dom_rect_t{clamp_coordinate(left), clamp_coordinate(top), clamp_coordinate(right),
+                      clamp_coordinate(bottom)};
+  }
+};
+
 // A size the element failed to give is traced with what the call left in it, then counts as 0.
 nsresult checked_size(const char* what, PRInt32& value, nsresult rv) {
   if (NS_FAILED(rv)) {
@@ -100,8 +117,9 @@ nsresult abs_element<NSI>::getRect(nsISupports* element, dom_rect_t& rect) {
     return E_UNEXPECTED;
   }
   QV_SCOPE("abs_element::getRect");
-  dom_rect_t r{0, 0, width, height};
-  nsresult rv = getDocumentRect(element, r);
+  dom_rect_t placed{0, 0, width, height};
+  nsresult rv = getDocumentRect(element, placed);
+  wide_rect_t r(placed);
   nsCOMPtr<nsIDOMNode> node = do_QueryInterface(element);
   nsCOMPtr<nsIDOMDocument> document;
   nsCOMPtr<nsIDOMWindow> window;
@@ -109,31 +127,33 @@ nsresult abs_element<NSI>::getRect(nsISupports* element, dom_rect_t& rect) {
       NS_SUCCEEDED(GetDocumentWindow(document, getter_AddRefs(window))) && window) {
     PRInt32 x = 0, y = 0;
     if (NS_SUCCEEDED(NSOK(window->GetScrollX(&x))) && NS_SUCCEEDED(NSOK(window->GetScrollY(&y)))) {
-      r.left -= x;
-      r.right -= x;
-      r.top -= y;
-      r.bottom -= y;
+      r.shift(-std::int64_t(x), -std::int64_t(y));
       QV_TRACE("scroll = (%d, %d)", int(x), int(y));
     }
   }
-  QV_TRACE("(%d, %d)-(%d, %d)", r.left, r.top, r.right, r.bottom);
-  rect = r;
+  const dom_rect_t out = r.clamped();
+  QV_TRACE("(%d, %d)-(%d, %d)", out.left, out.top, out.right, out.bottom);
+  rect = out;
   return rv;
 }
 
 template <class NSI>
 nsresult abs_element<NSI>::getDocumentRect(nsISupports* element, dom_rect_t& rect) {
   QV_SCOPE("abs_element::getDocumentRect");
+  wide_rect_t sum(rect);
+  // Every way out hands over the clamped sum of what was added so far.
+  struct hand_over_t {
+    wide_rect_t& sum;
+    dom_rect_t& rect;
+    ~hand_over_t() { rect = sum.clamped(); }
+  } hand_over{sum, rect};
   nsCOMPtr<nsISupports> current = element;
   for (int step = 0; step < kMaxWalk; ++step) {
     nsCOMPtr<NSI> cpnshtml = do_QueryInterface(current);
     if (const nsresult rv = NSPTR(cpnshtml); NS_FAILED(rv)) return step == 0 ? rv : NS_OK;
     PRInt32 left = 0, top = 0;
     if (NS_FAILED(NSOK(cpnshtml->GetOffsetLeft(&left))) || NS_FAILED(NSOK(cpnshtml->GetOffsetTop(&top)))) return NS_OK;
-    rect.left += left;
-    rect.right += left;
-    rect.top += top;
-    rect.bottom += top;
+    sum.shift(left, top);
 
     nsCOMPtr<nsIDOMElement> parent;
     // A failed read is traced like every DOM failure; the element then counts as the top of

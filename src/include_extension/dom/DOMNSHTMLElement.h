@@ -27,7 +27,8 @@ class abs_element {
   static nsresult getRect(nsISupports* element, dom_rect_t& rect);
   // Adds the offsets along the offset-parent chain and across the hosting frame elements up
   // to the top document. The walk is bounded: a cyclic or absurdly long chain ends it with a
-  // trace line and E_UNEXPECTED.
+  // trace line and E_UNEXPECTED. The sum is taken in 64 bits and each coordinate clamped to
+  // the 32-bit range (clamp_coordinate), so offsets a page makes huge cannot wrap around.
   static nsresult getDocumentRect(nsISupports* element, dom_rect_t& rect);
   static nsresult getInnerHTML(nsISupports* element, std::u16string& markup);
 

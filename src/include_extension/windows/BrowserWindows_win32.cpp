@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <type_traits>
 
+#include "include_extension/windows/window_enumeration_win32.h"
 #include "platform/win32_raii.h"
 #include "tracecore/trace.h"
 
@@ -35,25 +36,6 @@ bool class_is_nocase(HWND window, const wchar_t* name) {
 }
 
 DWORD style_of(HWND window) { return DWORD(::GetWindowLongW(window, GWL_STYLE)); }
-
-// Enumeration with a callable that returns false to stop. The callable must not throw: it
-// runs inside a system callback.
-template <class F>
-BOOL CALLBACK visit(HWND window, LPARAM param) {
-  QV_SCOPE("  enum");
-  return (*reinterpret_cast<F*>(param))(window) ? TRUE : FALSE;
-}
-
-template <class F>
-void for_thread_windows(F&& f) {
-  ::EnumThreadWindows(::GetCurrentThreadId(), &visit<std::remove_reference_t<F>>, reinterpret_cast<LPARAM>(&f));
-}
-
-template <class F>
-void for_descendants(HWND window, F&& f) {
-  if (!window) return;  // a null parent would enumerate every top-level window
-  ::EnumChildWindows(window, &visit<std::remove_reference_t<F>>, reinterpret_cast<LPARAM>(&f));
-}
 
 unsigned handle_bits(HWND window) { return unsigned(reinterpret_cast<std::uintptr_t>(window)); }
 

@@ -3,6 +3,8 @@
 
 #include "include_extension/controls/controls_fixture.h"
 #include "include_extension/controls/Control.h"
+#include "include_extension/controls/Controls.h"
+#include "qvfflab/page_json.h"
 #include "tracecore/test_sink.h"
 
 namespace qvext::controls {
@@ -131,6 +133,34 @@ TEST_F(Control, ValuesOfEachKind) {
 
   page_.inject({.call = "nsIDOMHTMLInputElement::GetChecked", .status = E_FAIL});
   EXPECT_EQ(build(on).value, "0") << "a failing read counts as unchecked";
+}
+
+// A password field's text is read only where something needs it: neither the collection nor
+// the training snapshot keeps a copy, and the lab shows only its length.
+TEST_F(Control, PasswordTextIsNotCopiedByTheCollection) {
+  auto& form = page_.top().body().add("form", {{"id", "f"}});
+  form.add_text("Password:");
+  form.add("input", {{"type", "password"}, {"name", "p"}, {"value", "s3cr3t"}});
+  auto& user = form.add("input", {{"type", "text"}, {"name", "u"}, {"value", "ann"}});
+  page_.reset_calls();
+  ffcontrols controls(page_.document());
+  const auto records = controls.snapshot("");
+  ASSERT_EQ(controls.count(), 2u);
+  const ffcontrol& pw = controls.controls()[0];
+  EXPECT_EQ(page_.calls("nsIDOMHTMLInputElement::GetValue"), 1u) << "only the text field's value is read";
+  EXPECT_EQ(pw.value, "");
+  EXPECT_EQ(records[0].value, "");
+  EXPECT_EQ(records[0].label, "Password:");
+  EXPECT_EQ(controls.controls()[1].value, "ann");
+
+  platform::secret_u16_t text;
+  ASSERT_EQ(pw.read_password(text), NS_OK);
+  EXPECT_EQ(text.view(), u"s3cr3t");
+  EXPECT_EQ(build(user).read_password(text), NS_ERROR_FAILURE) << "only a password field answers";
+
+  EXPECT_EQ(qvfflab::control_json(pw, controls.key_table(), 0)["value"], "(password, 6 characters)");
+  page_.inject({.call = "nsIDOMHTMLInputElement::GetValue", .status = E_FAIL});
+  EXPECT_EQ(qvfflab::control_json(pw, controls.key_table(), 0)["value"], "(password, unreadable)");
 }
 
 TEST_F(Control, SingleSelectionListKeepsOptionTextsAndSelection) {

@@ -397,7 +397,10 @@ TEST_F(FillIn, CredentialValuesNeverReachTheTrace) {
     // The page now holds the values; collecting and labelling it traces every control.
     ffcontrols again(page.document());
     again.snapshot("https://site.test/");
-    EXPECT_EQ(again.controls()[1].value, secret8) << "the value is read back from the page";
+    EXPECT_EQ(again.controls()[1].value, "") << "a collection keeps no copy of a password";
+    platform::secret_u16_t held;
+    ASSERT_EQ(again.controls()[1].read_password(held), NS_OK);
+    EXPECT_EQ(held.view(), secret) << "the value is read back from the page where it is needed";
   }
   EXPECT_TRUE(trace.contains("Sent value for <psw>")) << "the detail lines were on";
   EXPECT_TRUE(trace.contains("done with enter"));

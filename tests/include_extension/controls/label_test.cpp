@@ -6,6 +6,7 @@
 
 #include "include_extension/controls/controls_fixture.h"
 #include "include_extension/controls/Control.h"
+#include "include_extension/controls/Controls.h"
 #include "include_extension/controls/Labels.h"
 #include "tracecore/test_sink.h"
 
@@ -226,6 +227,104 @@ TEST_F(Label, HostileNestingDepthEndsTheWalkWithATraceLine) {
   EXPECT_EQ(ffcontrol::get_label(c.element, c.type, c.name, c.id, text), NS_OK);
   EXPECT_TRUE(trace.contains("deeper than 200 levels"));
   EXPECT_EQ(text, "Visible") << "text before the bound stands";
+}
+
+// Every control of a long form stands beside the next one: each walk must start at its
+// control and stop at the neighbouring input, not read the parent's whole child list.
+TEST_F(Label, SiblingControlsCostAFewDomCallsEach) {
+  constexpr int kInputs = 2000;
+  auto& form = page_.top().body().add("form", {{"name", "f"}});
+  for (int i = 0; i < kInputs; ++i) {
+    form.add_text("Field " + std::to_string(i));
+    form.add("input", {{"type", "text"}, {"name", "f" + std::to_string(i)}});
+  }
+  ffcontrols controls(page_.document());
+  page_.reset_calls();
+  auto records = controls.snapshot("");
+  ASSERT_EQ(records.size(), std::size_t(kInputs));
+  EXPECT_EQ(records[0].label, "Field 0");
+  EXPECT_EQ(records[1234].label, "Field 1234");
+  const std::uint64_t walk_calls = page_.calls("nsIDOMNodeList::Item") + page_.calls("nsIDOMNode::GetNodeType") +
+                                   page_.calls("nsIDOMNode::GetPreviousSibling") +
+                                   page_.calls("nsIDOMNode::GetNextSibling");
+  EXPECT_LE(walk_calls, std::uint64_t(8 * kInputs)) << "label discovery reads more than the neighbours";
+}
+
+TEST_F(Label, LongCaptionsAreCutNearTheControl) {
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct row_t {
+    const char* what;
+    std::function<element_t&(element_t& body)> build;
+    std::string expected;
+  } rows[] = {
+      {"one huge text before the field keeps its end",
+       [&](element_t& b) -> element_t& {
+         auto& p = b.add("p");
+         p.add_text(repeat("a", 100000) + repeat("z", 256));
+         return p.add("input", {{"type", "text"}, {"name", "u"}});
+       },
+       repeat("z", 256)},
+      {"many pieces before the field: the nearest ones, in reading order",
+       [&](element_t& b) -> element_t& {
+         auto& p = b.add("p");
+         for (int i = 0; i < 20000; ++i) p.add("b").add_text(i % 2 ? "b" : "a");
+         return p.add("input", {{"type", "text"}, {"name", "u"}});
+       },
+       repeat("a b ", 63) + "a b"},
+      {"text after a check box keeps its start",
+       [&](element_t& b) -> element_t& {
+         auto& p = b.add("p");
+         auto& box = p.add("input", {{"type", "checkbox"}, {"name", "r"}});
+         p.add_text(repeat("y", 300) + repeat("x", 100000));
+         return box;
+       },
+       repeat("y", 256)},
+      {"a cut never splits a surrogate pair",
+       [&](element_t& b) -> element_t& {
+         auto& p = b.add("p");
+         p.add_text(repeat(emoji, 200) + "x");
+         return p.add("input", {{"type", "text"}, {"name", "u"}});
+       },
+       repeat(emoji, 127) + "x"},
+      {"a label's value attribute is cut too",
+       [&](element_t& b) -> element_t& {
+         b.add("label", {{"control", "city"}, {"value", repeat("c", 5000)}});
+         return b.add("input", {{"type", "text"}, {"name", "city"}});
+       },
+       repeat("c", 256)},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    page_t page("https://site.test/");
+    element_t& control = r.build(page.top().body());
+    page.reset_calls();
+    EXPECT_EQ(label_in(page, control), r.expected);
+    EXPECT_LE(page.calls("nsIDOMNode::GetNodeValue"), 2u * kMaxLabelLength) << "the walk goes on past a full label";
+  }
+}
+
+TEST(LabelText, BuildsInReadingOrderAndCuts) {
+  label_text_t backward(label_direction_t::backward);
+  EXPECT_TRUE(backward.empty());
+  backward.add(u"near");
+  backward.add(u"");
+  backward.add(u"far");
+  EXPECT_EQ(backward.text(), "far near");
+  label_text_t forward(label_direction_t::forward);
+  forward.add(u"first");
+  forward.add(u"second");
+  EXPECT_EQ(forward.text(), "first second");
+  EXPECT_FALSE(forward.full());
+  forward.add(std::u16string(kMaxLabelLength, u'x'));
+  EXPECT_TRUE(forward.full());
+  forward.add(u"ignored");
+  EXPECT_EQ(forward.text().size(), kMaxLabelLength);
+  EXPECT_EQ(forward.text().substr(0, 13), "first second ");
 }
 
 }  // namespace

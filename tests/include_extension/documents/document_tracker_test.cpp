@@ -5,6 +5,7 @@
 #include "docmodel/page.h"
 #include "include_extension/documents/DocumentIds.h"
 #include "include_extension/documents/document_tracker.h"
+#include "include_extension/dom/Utils.h"
 #include "tracecore/test_sink.h"
 
 namespace qvext::documents {
@@ -16,6 +17,8 @@ using tracecore::testing::capture_t;
 std::uint32_t g_tick = 0x5000;
 std::uint32_t next_tick() { return g_tick++; }
 bool sent(std::uint32_t) { return true; }
+// The ID the page shows: what the Agent and these tests read, never what the component trusts.
+std::uint32_t mirror(page_t& page) { return parse_document_id(qvext::dom::GetDocAttr(page.document(), kDocIdAttribute)); }
 
 TEST(DocumentTracker, ActivationGivesAnIdAndMakesTheDocumentActive) {
   page_t page("https://bank.test/login");
@@ -23,7 +26,7 @@ TEST(DocumentTracker, ActivationGivesAnIdAndMakesTheDocumentActive) {
   EXPECT_FALSE(tracker.has_active_document());
   ASSERT_TRUE(tracker.activate(page.document()));
   EXPECT_TRUE(tracker.has_active_document());
-  EXPECT_NE(get_document_id(page.document(), false), 0u);
+  EXPECT_NE(mirror(page), 0u);
   EXPECT_EQ(tracker.getActiveDocument().get(), page.document().get());
 }
 
@@ -60,17 +63,17 @@ TEST(DocumentTracker, UnloadTakesTheIdAndTheOperationRecord) {
   document_tracker_t tracker(&next_tick);
   ASSERT_TRUE(tracker.activate(a.document()));
   ASSERT_TRUE(tracker.activate(b.document()));
-  const std::uint32_t id_a = get_document_id(a.document(), false);
-  const std::uint32_t id_b = get_document_id(b.document(), false);
+  const std::uint32_t id_a = mirror(a);
+  const std::uint32_t id_b = mirror(b);
   ASSERT_TRUE(tracker.start_operation(a.document(), op_createmani, {}, &sent));
   ASSERT_TRUE(tracker.start_operation(b.document(), op_preparefillindata, {}, &sent));
 
   EXPECT_EQ(tracker.unload(a.document()), id_a);
-  EXPECT_EQ(get_document_id(a.document(), false), 0u);
+  EXPECT_EQ(mirror(a), 0u);
   EXPECT_FALSE(tracker.operations().contains(id_a));
   // The other document keeps its ID and its record.
   EXPECT_TRUE(tracker.operations().contains(id_b));
-  EXPECT_EQ(get_document_id(b.document(), false), id_b);
+  EXPECT_EQ(mirror(b), id_b);
   // A document without an ID unloads to 0.
   EXPECT_EQ(tracker.unload(a.document()), 0u);
 }
@@ -82,7 +85,7 @@ TEST(DocumentTracker, OperationsNeedAnIdAndRepliesMatchTheirDocument) {
   EXPECT_FALSE(tracker.start_operation(a.document(), op_createmani, {}, &sent));
   ASSERT_TRUE(tracker.activate(a.document()));
   ASSERT_TRUE(tracker.activate(b.document()));
-  const std::uint32_t id_a = get_document_id(a.document(), false);
+  const std::uint32_t id_a = mirror(a);
   ASSERT_TRUE(tracker.start_operation(a.document(), op_createmani, {}, &sent));
 
   auto record = tracker.lookup_operation(id_a, a.document());
@@ -92,6 +95,62 @@ TEST(DocumentTracker, OperationsNeedAnIdAndRepliesMatchTheirDocument) {
   EXPECT_FALSE(tracker.lookup_operation(id_a, b.document()).has_value());
   tracker.erase_operation(id_a);
   EXPECT_FALSE(tracker.lookup_operation(id_a, a.document()).has_value());
+}
+
+// A hostile page copies the ID of the user's logon page into its own attribute, before the
+// component sees it or afterwards: it still is not that page, and a reply about the logon
+// page never reaches it.
+TEST(DocumentTracker, APageCannotTakeAnotherDocumentsId) {
+  struct row_t {
+    const char* what;
+    bool before_activation;
+  } rows[] = {{"ID copied before the first activation", true}, {"ID copied after activation", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    page_t logon("https://bank.test/login"), hostile("https://evil.test/");
+    document_tracker_t tracker(&next_tick);
+    ASSERT_TRUE(tracker.activate(logon.document()));
+    const std::uint32_t id_logon = mirror(logon);
+    ASSERT_NE(id_logon, 0u);
+    const std::u16string copied = qvext::dom::GetDocAttr(logon.document(), kDocIdAttribute);
+    if (r.before_activation) {
+      ASSERT_TRUE(qvext::dom::SetDocAttr(hostile.document(), kDocIdAttribute, copied));
+    }
+    capture_t trace;
+    ASSERT_TRUE(tracker.activate(hostile.document()));
+    if (!r.before_activation) {
+      ASSERT_TRUE(qvext::dom::SetDocAttr(hostile.document(), kDocIdAttribute, copied));
+      ASSERT_TRUE(tracker.activate(hostile.document()));
+    }
+    EXPECT_TRUE(trace.contains("docID attribute changed by the page")) << trace.dump();
+    EXPECT_NE(mirror(hostile), id_logon) << "the mirror is written over";
+
+    ASSERT_TRUE(tracker.start_operation(logon.document(), op_preparefillindata, {}, &sent));
+    EXPECT_TRUE(tracker.lookup_operation(id_logon, logon.document()).has_value());
+    EXPECT_FALSE(tracker.lookup_operation(id_logon, hostile.document()).has_value())
+        << "a reply for the logon page reached the hostile page";
+    EXPECT_FALSE(tracker.start_operation(hostile.document(), op_createmani, {}, &sent) &&
+                 tracker.lookup_operation(id_logon, hostile.document()).has_value());
+  }
+}
+
+// The tracker holds each document it gave an ID until the document unloads.
+TEST(DocumentTracker, UnloadLetsTheDocumentGo) {
+  const std::uint64_t live_before = docmodel::live_objects();
+  document_tracker_t tracker(&next_tick);
+  {
+    page_t page("https://bank.test/login");
+    ASSERT_TRUE(tracker.activate(page.document()));
+    tracker.clear_active_document();
+    EXPECT_EQ(tracker.tracked_documents(), 1u);
+    const std::uint32_t id = tracker.document_id(page.document());
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(tracker.unload(page.document()), id);
+    EXPECT_EQ(mirror(page), 0u);
+    EXPECT_EQ(tracker.document_id(page.document()), 0u);
+    EXPECT_EQ(tracker.tracked_documents(), 0u);
+  }
+  EXPECT_EQ(docmodel::live_objects(), live_before);
 }
 
 }  // namespace

@@ -132,6 +132,37 @@ TEST_F(DomAccess, CyclicOffsetChainEndsTheWalk) {
   EXPECT_TRUE(trace.contains("walk cut")) << trace.dump();
 }
 
+// Offsets a hostile page makes huge, summed over thousands of offset parents, must not wrap
+// around: the sum is clamped to the 32-bit range.
+TEST_F(DomAccess, HugeOffsetSumsAreClampedNotWrapped) {
+  struct row_t {
+    const char* what;
+    int depth;
+    std::int32_t offset;  // left and top of every element of the chain
+    dom_rect_t expected;
+  } rows[] = {
+      {"4,000 parents of 2^20 each pass INT32_MAX", 4000, 1 << 20, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+      {"negative offsets pass INT32_MIN", 4000, -(1 << 20), {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
+      {"two offsets near the limit", 2, INT32_MAX - 5, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+      {"sums that fit are exact", 100, 1000, {100 * 1000, 100 * 1000, 100 * 1000 + 50, 100 * 1000 + 20}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    page_t page;
+    page.answer_by_default(docmodel::iface_nshtml191);
+    docmodel::element_t* parent = &page.top().body();
+    parent->set_offsets(0, 0, 100, 100);
+    for (int i = 0; i < r.depth; ++i) {
+      auto& e = parent->add("div");
+      e.set_offsets(r.offset, r.offset, 50, 20, parent);
+      parent = &e;
+    }
+    dom_rect_t rect;
+    ASSERT_EQ(CDOMNSHTMLElement(parent->as<nsIDOMElement>()).getRect(rect), NS_OK);
+    EXPECT_EQ(rect, r.expected);
+  }
+}
+
 TEST_F(DomAccess, BoundingRectIsScaledAndTruncated) {
   struct row_t {
     float scale;

@@ -1,9 +1,13 @@
 // Browser-window discovery on real windows of this thread.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "include_extension/windows/BrowserWindows_win32.h"
+#include "include_extension/windows/window_enumeration_win32.h"
+#include "tracecore/test_sink.h"
 #include "platform/win32_raii.h"
 #include "include_extension/windows/test_windows.h"
 
@@ -14,6 +18,48 @@ namespace {
 
 using qvtest::make_window;
 using qvtest::unique_window;
+
+// What a visitor throws stays inside the system's callback: it is traced, and the enumeration
+// stops there instead of unwinding through the system's frames.
+TEST(WindowEnumeration, AThrowingVisitorStopsTheEnumeration) {
+  unique_window host = make_window(L"PlainHost", WS_OVERLAPPED);
+  unique_window a = make_window(L"PlainChild", WS_CHILD, host.get());
+  unique_window b = make_window(L"PlainChild", WS_CHILD, host.get());
+  unique_window c = make_window(L"PlainChild", WS_CHILD, host.get());
+  struct row_t {
+    const char* what;
+    int throw_at;  // 0: never
+    const char* traced;
+    int visits;
+  } rows[] = {
+      {"an allocation failure on the first window", 1, "std: std::bad_alloc", 1},
+      {"a runtime error on the second window", 2, "std: broken", 2},
+      {"nothing thrown: every child is visited", 0, nullptr, 3},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    tracecore::testing::capture_t trace(0);
+    int visits = 0;
+    EXPECT_NO_THROW(for_descendants(host.get(), [&](HWND) {
+      ++visits;
+      if (visits == r.throw_at) {
+        if (r.throw_at == 1) throw std::bad_alloc();
+        throw std::runtime_error("broken");
+      }
+      return true;
+    }));
+    EXPECT_EQ(visits, r.visits);
+    if (r.traced) {
+      EXPECT_TRUE(trace.contains(r.traced)) << trace.dump();
+    }
+  }
+  int visits = 0;
+  EXPECT_NO_THROW(for_thread_windows([&](HWND) -> bool {
+    ++visits;
+    throw std::bad_alloc();
+  }));
+  EXPECT_EQ(visits, 1);
+}
 
 TEST(ClassTests, ByClassAndStyle) {
   unique_window host = make_window(L"PlainHost", WS_OVERLAPPED);

@@ -169,11 +169,19 @@ nsresult node_t::node_related(nsIDOMNode** out, int which) {
       break;
     default:
       if (parent_) {
+        // The place found last time is checked first, so that walking a long child list
+        // sibling by sibling costs what an engine's linked siblings cost.
         const auto& sib = parent_->children_;
-        auto it = std::find(sib.begin(), sib.end(), this);
+        auto it = sibling_hint_ < sib.size() && sib[sibling_hint_] == this
+                      ? sib.begin() + std::ptrdiff_t(sibling_hint_)
+                      : std::find(sib.begin(), sib.end(), this);
         if (it != sib.end()) {
-          if (which == 3 && it != sib.begin()) r = *(it - 1);
-          if (which == 4 && it + 1 != sib.end()) r = *(it + 1);
+          sibling_hint_ = std::size_t(it - sib.begin());
+          node_t* neighbour = nullptr;
+          if (which == 3 && it != sib.begin()) neighbour = *(it - 1);
+          if (which == 4 && it + 1 != sib.end()) neighbour = *(it + 1);
+          if (neighbour) neighbour->sibling_hint_ = which == 3 ? sibling_hint_ - 1 : sibling_hint_ + 1;
+          r = neighbour;
         }
       }
   }

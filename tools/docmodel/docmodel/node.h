@@ -85,6 +85,7 @@ class node_t : public object_t {
   std::vector<node_t*> children_;
   document_t* owner_;
   std::u16string text_;
+  std::size_t sibling_hint_ = 0;  // where this node stood in its parent's children when last asked
 
  private:
   friend class page_core_t;

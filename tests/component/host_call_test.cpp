@@ -62,7 +62,8 @@ class DllHostCall : public ::testing::Test {
   }
   void TearDown() override {
     if (factory) {
-      EXPECT_EQ(host_release(factory), 0u);
+      // The module keeps its own reference to its factory until the module goes.
+      EXPECT_EQ(host_release(factory), 1u);
     }
     if (module) {
       EXPECT_EQ(host_release(module), 0u);
@@ -93,7 +94,7 @@ TEST_F(DllHostCall, ModuleAndFactory) {
   EXPECT_EQ(none, nullptr);
 
   get_factory();
-  EXPECT_EQ(count_of(factory), 1u);
+  EXPECT_EQ(count_of(factory), 2u);  // the host's and the module's own
 
   // A lock keeps the library loaded; CanUnload reports it through its out argument.
   PRBool can_unload = 7;

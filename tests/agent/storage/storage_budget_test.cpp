@@ -143,6 +143,34 @@ struct inherit_case {
   std::size_t followers;
 };
 
+// The budget is a property of the bytes, not of who wrote them: a tree denser than one entry per
+// eight bytes (here empty sections with one-letter names, four bytes each) is refused even when
+// this writer wrote it, with the reason saying so. The messages of the protocol carry named
+// values and stay far below it.
+TEST(StorageBudget, ADenseTreeIsRefusedWhoeverWroteIt) {
+  CInMemStorage dense;
+  std::size_t entries = 0;
+  for (char outer = 'a'; outer <= 'z'; ++outer) {
+    const char outer_name[] = {outer, '\0'};
+    auto section = dense.get_section(outer_name, true);
+    ASSERT_TRUE(section);
+    ++entries;
+    for (char inner = 'a'; inner <= 'z'; ++inner, ++entries) {
+      const char inner_name[] = {inner, '\0'};
+      ASSERT_TRUE(dense.get_section(inner_name, true, section.get()));
+    }
+  }
+  serialization::CMemoryObjectEx block;
+  const std::size_t n = dense.serialize(block);
+  ASSERT_NE(n, 0u);
+  ASSERT_GT(entries, entry_budget(n));
+
+  CInMemStorage back;
+  read_error why = read_error::none;
+  EXPECT_LT(back.parse(block, &why), n);
+  EXPECT_EQ(why, read_error::too_many_entries);
+}
+
 TEST(StorageBudget, InheritedProfileValuesStayWithinABudget) {
   const inherit_case cases[] = {
       {.what = "a long value and many sections that inherit it", .value_units = 10000, .followers = 1000},

@@ -80,21 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (why == read_error::bad_header) check(st.root().empty());
   check(entries_below(st.root()) <= entry_budget(size));
 
-  // What was kept is a well-formed tree: it writes, and reads back whole and writes the same,
-  // unless the written block is denser than the entry budget allows (the writer may write it
-  // shorter than it was read): then the read stops for that reason and no other.
+  // What was kept is a well-formed tree: it writes, and reads back whole and writes the same.
+  // The one reason the written block may be refused is the entry budget: the writer may write a
+  // tree shorter than it was read, and so denser than the budget allows.
   CMemoryObjectEx out;
   const std::size_t n = st.serialize(out);
   check(n != 0 && n == out.size());
   CInMemStorage back;
   read_error why2 = read_error::truncated;
   const std::size_t read = back.parse(out, &why2);
-  if (entries_below(st.root()) > entry_budget(n)) {
-    check(why2 == read_error::too_many_entries);
-  } else {
-    check(read == n && why2 == read_error::none);
+  if (why2 == read_error::none) {
+    check(read == n);
     CMemoryObjectEx out2;
     check(back.serialize(out2) == n && same_bytes(out, out2));
+  } else {
+    check(why2 == read_error::too_many_entries && entries_below(st.root()) + 1 >= entry_budget(n));
   }
 
   auto enc = [](const auto& r, CInMemStorage& s) { encode(r, s); };

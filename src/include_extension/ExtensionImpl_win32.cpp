@@ -270,7 +270,7 @@ void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, co
   if (!take_popup_event(browser, document, handled)) return;
   std::u16string_view opener = xpcom::view_of(opener_uri);
   // The opener's address is traced like any document address: without its query part.
-  QV_TRACE("asInURI = %s", platform::utf16_to_utf8(qvext::documents::address_for_trace(opener)).c_str());
+  QV_TRACE("asInURI = %s", qvext::dom::address_for_trace_utf8(opener).c_str());
   nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
   static_cast<void>(qvext::dom::SetDocAttr(doc, qvext::documents::kWindowUriAttribute, opener));  // traced when it fails
   load(browser, document);

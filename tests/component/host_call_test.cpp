@@ -17,6 +17,7 @@
 #include "xpcom/nsIFactory.h"
 #include "xpcom/nsIModule.h"
 #include "xpcom/test_object.h"
+#include "testing/windows_path.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ enum factory_slot_t : std::size_t { kCreateInstance = 3, kLockFactory = 4 };
 // The browser interface's slots are its contract (see IQVAgentClient.h).
 enum client_slot_t : std::size_t { kInitialize = 3, kUninitialize = 4, kOnLoad = 5, kOnActivate = 7 };
 
-std::wstring windows_path(const char* unix_path) {
-  std::wstring p = platform::utf8_to_wide(unix_path);
-  if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
-  for (auto& c : p)
-    if (c == L'/') c = L'\\';
-  return p;
-}
+using qvtest::windows_path;
 
 // The count an object reports, read through its own AddRef and Release as the host would.
 std::uint32_t count_of(void* object) {

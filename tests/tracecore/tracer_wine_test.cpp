@@ -21,6 +21,7 @@
 #include "tracecore/record_mutex_win32.h"
 #include "tracecore/trace.h"
 #include "tracecore/trace_registry_win32.h"
+#include "testing/windows_path.h"
 
 using namespace tracecore;
 using platform::win32::unique_hkey;
@@ -31,13 +32,7 @@ namespace {
 constexpr const wchar_t* kOurModule = L"tracer_wine_test.exe";
 constexpr const wchar_t* kPendingKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
-std::wstring dll_path() {
-  std::wstring p = platform::utf8_to_wide(QV_DLL_PATH);
-  if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
-  for (auto& c : p)
-    if (c == L'/') c = L'\\';
-  return p;
-}
+std::wstring dll_path() { return qvtest::windows_path(QV_DLL_PATH); }
 
 void delete_tree(const wchar_t* path) { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path); }
 

@@ -40,7 +40,7 @@ void trace_document(const char* prefix, nsISupports* document) {
     QV_TRACE("%s[%p].empty URL", prefix, static_cast<void*>(document));
   } else {
     QV_TRACE("%s[%p].%s", prefix, static_cast<void*>(document),
-             platform::utf16_to_utf8(address_for_trace(address)).c_str());
+             qvext::dom::address_for_trace_utf8(address).c_str());
   }
 }
 

@@ -13,17 +13,9 @@
 
 #include "platform/utf.h"
 #include "platform/win32_raii.h"
+#include "testing/windows_path.h"
 
 namespace qvtest {
-
-// A Unix path of the build as Wine shows it to a Windows program (the Z: drive).
-inline std::wstring windows_path(const char* unix_path) {
-  std::wstring p = platform::utf8_to_wide(unix_path);
-  if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
-  for (auto& c : p)
-    if (c == L'/') c = L'\\';
-  return p;
-}
 
 // Called about every 20 ms while the program runs, with its process ID and what it has
 // printed so far; returns true once it has done its part and needs no more calls.

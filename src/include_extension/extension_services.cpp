@@ -17,6 +17,10 @@ class no_recognition_t final : public recognition_t {
 class no_page_states_t final : public page_state_cache_t {
  public:
   void erase(std::uint32_t) override {}
+  bool page_is_trained(nsISupports*) override { return false; }
+  bool screen_is_password_change(nsISupports*) override { return false; }
+  bool page_is_good_for_logon(nsISupports*) override { return false; }
+  manifest_icon_options_t page_manifest_options(nsISupports*) override { return {}; }
 };
 
 class no_quick_links_t final : public quick_links_t {

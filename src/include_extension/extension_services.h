@@ -29,11 +29,25 @@ class recognition_t {
   virtual std::u16string web_domain_name(nsISupports* active_document) = 0;
 };
 
-// The recognition results per document ID.
+// The icon choice of the one recognized form ("iconkey", "iconlocation"); both empty otherwise.
+struct manifest_icon_options_t {
+  std::string icon_key;
+  std::string icon_location;
+};
+
+// The recognition results per document ID, and the questions the Agent link and the feedback
+// display ask about the active page.
 class page_state_cache_t {
  public:
   virtual ~page_state_cache_t() = default;
   virtual void erase(std::uint32_t doc_id) = 0;
+  // At least one form of the page was recognized.
+  virtual bool page_is_trained(nsISupports* active_document) = 0;
+  // Nothing recognized, but the page looks like a password-change screen of a known site.
+  virtual bool screen_is_password_change(nsISupports* active_document) = 0;
+  // The page holds a password control.
+  virtual bool page_is_good_for_logon(nsISupports* active_document) = 0;
+  virtual manifest_icon_options_t page_manifest_options(nsISupports* active_document) = 0;
 };
 
 // Quick links and profile links.

@@ -35,6 +35,10 @@ struct recording_services_t : qvext::recognition_t,
   }
   std::u16string web_domain_name(nsISupports*) override { return u"bank.test"; }
   void erase(std::uint32_t id) override { erased.push_back(id); }
+  bool page_is_trained(nsISupports*) override { return false; }
+  bool screen_is_password_change(nsISupports*) override { return false; }
+  bool page_is_good_for_logon(nsISupports*) override { return false; }
+  qvext::manifest_icon_options_t page_manifest_options(nsISupports*) override { return {}; }
   void to_profile_link(const nsAString&, nsAString&) override {
     calls.push_back("to_profile_link");
     if (on_quick_link) on_quick_link();

@@ -68,6 +68,16 @@ class quick_links_t {
 class feedback_display_t {
  public:
   virtual ~feedback_display_t() = default;
+  // Creates the icon for the browser's top-level window. Throws a std::runtime_error when the
+  // feedback image cannot be loaded, which fails the message window's creation.
+  virtual void create(std::uintptr_t top_level_window) = 0;
+  // Hides and destroys the icon window; nothing happens when there is none.
+  virtual void destroy() = 0;
+  // A message of the browser window (WM_ACTIVATE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGED) that the
+  // Agent's hook forwarded.
+  virtual void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+  // The Agent's report of the fingerprint sensor ("fingeractivity").
+  virtual void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) = 0;
   // Marks the icon as not wanted for the current page and hides it.
   virtual void hide() = 0;
   // Shows the icon for a page with the display text and the mode of the feedback decision.

@@ -15,36 +15,6 @@ using platform::win32::unique_module;
 
 namespace {
 
-// The activation context of a module's own manifest (resource 2, the one a DLL carries for
-// the libraries it loads), active for the life of the scope. A module without that manifest
-// leaves the caller's context as it is.
-class activation_scope_t {
- public:
-  explicit activation_scope_t(HMODULE module) noexcept {
-    if (!module || !::FindResourceW(module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24))) return;
-    std::u16string path = module_path(module);
-    ACTCTXW context{};
-    context.cbSize = sizeof context;
-    context.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    context.hModule = module;
-    context.lpResourceName = MAKEINTRESOURCEW(2);
-    context.lpSource = path.empty() ? nullptr : reinterpret_cast<const wchar_t*>(path.c_str());
-    context_ = ::CreateActCtxW(&context);
-    if (context_ == INVALID_HANDLE_VALUE) return;
-    if (!::ActivateActCtx(context_, &cookie_)) cookie_ = 0;
-  }
-  ~activation_scope_t() {
-    if (cookie_ != 0) ::DeactivateActCtx(0, cookie_);
-    if (context_ != INVALID_HANDLE_VALUE) ::ReleaseActCtx(context_);
-  }
-  activation_scope_t(const activation_scope_t&) = delete;
-  activation_scope_t& operator=(const activation_scope_t&) = delete;
-
- private:
-  HANDLE context_ = INVALID_HANDLE_VALUE;
-  ULONG_PTR cookie_ = 0;
-};
-
 template <class Fn, class Record>
 std::int32_t call_export(Fn fn, Record& record) noexcept {
   try {
@@ -57,6 +27,31 @@ std::int32_t call_export(Fn fn, Record& record) noexcept {
 }
 
 }  // namespace
+
+activation_scope_t::activation_scope_t(HMODULE module) noexcept {
+  if (!module || !::FindResourceW(module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24))) return;
+  std::u16string path;
+  try {
+    path = module_path(module);
+  } catch (...) {
+    return;
+  }
+  if (path.empty()) return;
+  ACTCTXW context{};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.hModule = module;
+  context.lpResourceName = MAKEINTRESOURCEW(2);
+  context.lpSource = reinterpret_cast<const wchar_t*>(path.c_str());
+  context_ = ::CreateActCtxW(&context);
+  if (context_ == INVALID_HANDLE_VALUE) return;
+  if (!::ActivateActCtx(context_, &cookie_)) cookie_ = 0;
+}
+
+activation_scope_t::~activation_scope_t() {
+  if (cookie_ != 0) ::DeactivateActCtx(0, cookie_);
+  if (context_ != INVALID_HANDLE_VALUE) ::ReleaseActCtx(context_);
+}
 
 settings_library_t::settings_library_t(unique_module module) noexcept : module_(std::move(module)) {
   if (!module_) return;

@@ -16,6 +16,22 @@
 
 namespace agent_settings {
 
+// The activation context of a module's own manifest (resource 2 of type RT_MANIFEST, the one a
+// DLL carries for the libraries it loads), active on this thread for the life of the scope. A
+// module without that manifest leaves the thread's context as it is.
+class activation_scope_t {
+ public:
+  explicit activation_scope_t(HMODULE module) noexcept;
+  ~activation_scope_t();
+  activation_scope_t(const activation_scope_t&) = delete;
+  activation_scope_t& operator=(const activation_scope_t&) = delete;
+  bool active() const noexcept { return cookie_ != 0; }
+
+ private:
+  HANDLE context_ = INVALID_HANDLE_VALUE;
+  ULONG_PTR cookie_ = 0;
+};
+
 class settings_library_t {
  public:
   struct exports_t {

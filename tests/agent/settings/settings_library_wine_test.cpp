@@ -96,6 +96,32 @@ TEST_F(SettingsLibrary, TheLibraryChecksTheRecordItIsGiven) {
   EXPECT_EQ(library_.exports().query(nullptr), E_POINTER);
 }
 
+// The thread's current activation context (null: the process default).
+HANDLE current_context() {
+  HANDLE context = nullptr;
+  EXPECT_TRUE(::GetCurrentActCtx(&context));
+  if (context) ::ReleaseActCtx(context);  // only compared, never used
+  return context;
+}
+
+TEST(ActivationScope, AModuleWithAManifestHasItsContextActiveForTheScope) {
+  platform::win32::unique_module with_manifest(
+      ::LoadLibraryW(qvtest::windows_path(QV_TEST_RESOURCES_PATH).c_str()));
+  ASSERT_TRUE(with_manifest);
+  HANDLE outside = current_context();
+  {
+    activation_scope_t scope(with_manifest.get());
+    EXPECT_TRUE(scope.active());
+    EXPECT_NE(current_context(), outside);
+  }
+  EXPECT_EQ(current_context(), outside);
+  {
+    activation_scope_t scope(::GetModuleHandleW(nullptr));
+    EXPECT_FALSE(scope.active()) << "this program carries no manifest of its own";
+    EXPECT_EQ(current_context(), outside);
+  }
+}
+
 TEST(SettingsLibraryLoading, FallsBackToTheFolderOfTheModule) {
   // As if the component lay beside the library and the installation directory were empty.
   std::u16string library = qvoset_path();

@@ -29,7 +29,7 @@ std::int32_t call_export(Fn fn, Record& record) noexcept {
 }  // namespace
 
 activation_scope_t::activation_scope_t(HMODULE module) noexcept {
-  if (!module || !::FindResourceW(module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24))) return;
+  if (!module || !::FindResourceW(module, ISOLATIONAWARE_MANIFEST_RESOURCE_ID, RT_MANIFEST)) return;
   std::u16string path;
   try {
     path = module_path(module);
@@ -41,7 +41,7 @@ activation_scope_t::activation_scope_t(HMODULE module) noexcept {
   context.cbSize = sizeof context;
   context.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
   context.hModule = module;
-  context.lpResourceName = MAKEINTRESOURCEW(2);
+  context.lpResourceName = ISOLATIONAWARE_MANIFEST_RESOURCE_ID;
   context.lpSource = reinterpret_cast<const wchar_t*>(path.c_str());
   context_ = ::CreateActCtxW(&context);
   if (context_ == INVALID_HANDLE_VALUE) return;

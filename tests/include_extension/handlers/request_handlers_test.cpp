@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ struct page_states_t final : page_state_cache_t {
 
 struct feedback_t final : feedback_display_t {
   std::vector<std::string> calls;
-  void create(std::uintptr_t) override { calls.push_back("create"); }
+  bool create_throws = false;
+  void create(std::uintptr_t) override {
+    calls.push_back("create");
+    if (create_throws) throw std::runtime_error("no feedback image");
+  }
   void destroy() override { calls.push_back("destroy"); }
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
@@ -292,6 +297,35 @@ TEST(AgentLink, WithoutTheAgentNothingIsCreated) {
   EXPECT_FALSE(services.message_window->alive());
   EXPECT_TRUE(trace.contains("0x8000FFFF exception")) << trace.dump();
   EXPECT_EQ(windows->classes_registered, 0);
+}
+
+TEST(AgentLink, AWindowLeftByAFailedCreationIsFoundAliveAndNotAnnounced) {
+  auto windows = std::make_shared<qvtest::fake_windows_t>();
+  windows->live = {kTarget, kAgent};
+  auto channel = std::make_shared<qvtest::fake_channel_t>();
+  auto display = std::make_shared<feedback_t>();
+  display->create_throws = true;
+  documents::document_tracker_t tracker(&next_tick);
+  bool present = false;
+  handler_context_t context(tracker, present, kTarget, kAgent);
+  extension_services_t services;
+  services.channel = channel;
+  services.feedback = display;
+  install_agent_link(services, windows);
+
+  capture_t trace;
+  EXPECT_FALSE(services.message_window->create(context));
+  EXPECT_TRUE(trace.contains("exception")) << trace.dump();
+  // Initialize asks alive() first: the window is there, so no second one is made.
+  EXPECT_TRUE(services.message_window->alive());
+  EXPECT_EQ(windows->live.size(), 3u);
+  EXPECT_FALSE(windows->has_property(kTarget, ffagent_window::kClientProperty));
+  EXPECT_FALSE(windows->has_property(kTarget, ffagent_window::kHookLoadedProperty));
+  EXPECT_TRUE(channel->blocks.empty());
+
+  services.message_window->destroy();
+  EXPECT_FALSE(services.message_window->alive());
+  EXPECT_EQ(windows->live.size(), 2u);
 }
 
 }  // namespace

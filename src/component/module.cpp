@@ -1,10 +1,13 @@
 #include "component/module.h"
 
 #include <new>
+#include <utility>
 
+#include "agent/protocol/window_system_win32.h"
 #include "component/IQVAgentClient.h"
-#include "tracecore/guard.h"
 #include "include_extension/ExtensionImpl.h"
+#include "include_extension/handlers/agent_link.h"
+#include "tracecore/guard.h"
 
 namespace qvagentclient {
 namespace {
@@ -32,7 +35,11 @@ nsresult construct(nsISupports* outer, const nsIID& iid, void** result) noexcept
   *result = nullptr;
   if (outer) return NS_ERROR_NO_AGGREGATION;
   CExtensionImpl* object = nullptr;
-  bool built = tracecore::guarded([&] { object = new CExtensionImpl(); });
+  bool built = tracecore::guarded([&] {
+    CExtensionImpl::options_t options;
+    qvext::handlers::install_agent_link(options.services, ffagent_window::make_win32_window_system());
+    object = new CExtensionImpl(std::move(options));
+  });
   if (!built || !object) return NS_ERROR_OUT_OF_MEMORY;
   object->AddRef();
   nsresult rv = object->QueryInterface(iid, result);

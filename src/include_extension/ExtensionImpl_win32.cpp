@@ -167,7 +167,8 @@ void CExtensionImpl::initialize() {
     agent_window_ = as_handle(qvext::windows::find_agent_window());
     // Without the Agent there is nothing to talk to: the flag keeps its value.
     if (!is_window(agent_window_)) throw tracecore::com_error(NS_ERROR_UNEXPECTED);
-    services_.message_window->create(top_level_, agent_window_);
+    // A failed creation is traced by the window itself; the flag follows the Agent's window.
+    (void)services_.message_window->create(handler_context());
   }
   agent_present_ = is_window(agent_window_);
   QV_TRACE(QV_LEVEL(09) "done");

@@ -6,10 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "agent/channel/agent_channel.h"
+#include "agent/settings/product_flags.h"
 #include "include_extension/controls/control_detection.h"
+#include "include_extension/handler_context.h"
 #include "xpcom/nsISupports.h"
 #include "xpcom/nsStringAPI.h"
 #include "xpcom/nscore.h"
@@ -91,8 +95,9 @@ class message_window_t {
   virtual ~message_window_t() = default;
   // Whether the message window exists and is a live window.
   virtual bool alive() = 0;
-  // Creates it for the browser's top-level window, towards the Agent's window.
-  virtual bool create(std::uintptr_t top_level_window, std::uintptr_t agent_window) = 0;
+  // Creates it for the context's browser top-level window, towards its Agent window; the
+  // Agent's requests then run handlers on that context, which must outlive the window.
+  virtual bool create(const handler_context_t& context) = 0;
   // Destroys it and what hangs on it (the feedback display).
   virtual void destroy() = 0;
 };
@@ -105,6 +110,10 @@ struct extension_services_t {
   std::shared_ptr<feedback_display_t> feedback;
   std::shared_ptr<message_window_t> message_window;
   std::shared_ptr<controls::control_detection_t> controls;
+  // The transfers to and from the Agent; the default finds no Agent and sends nothing.
+  std::shared_ptr<agent_channel::channel_t> channel;
+  // The installation flags (icon menu, help); the default has every flag false.
+  std::function<agent_settings::product_flags_t()> product_flags;
 
   // Fills every null member with its default.
   void fill_defaults();

@@ -53,8 +53,8 @@ struct recording_services_t : qvext::recognition_t,
   void hide() override { calls.push_back("hide"); }
   void show(const std::u16string&, int mode) override { calls.push_back("show " + std::to_string(mode)); }
   bool alive() override { return window_alive; }
-  bool create(std::uintptr_t top, std::uintptr_t agent) override {
-    created_for = {top, agent};
+  bool create(const qvext::handler_context_t& context) override {
+    created_for = {context.top_level_window(), context.agent_window()};
     window_alive = true;
     return true;
   }

@@ -174,4 +174,69 @@ TEST(DevBrowser, AgentMessagesPostedToTheBrowserWindowAreForwarded) {
   EXPECT_EQ(out.find("wParam=0x9"), std::string::npos) << "forwarded without a message window\n" << out;
 }
 
+// With the Agent's window present, Initialize gives the browser window the component's real
+// message window: a message-only window of the component's class that answers the icon's
+// questions. What the Agent posts to the browser window is forwarded to it and reaches the
+// handlers: a version notice whose block cannot be read counts as version 0, which is too old,
+// so the component stops taking documents. Uninitialize takes the window and its marks away.
+TEST(DevBrowser, TheComponentsMessageWindowReceivesWhatIsForwarded) {
+  const UINT agent_request = ::RegisterWindowMessageW(L"WM_QV_AGENT_REQUEST");
+  const UINT menu_request = ::RegisterWindowMessageW(L"QV_FBICONMENU_REQUEST");
+  DWORD exit_code = 99;
+  int step = 0;
+  std::wstring client_class;
+  HANDLE hook_loaded = nullptr;
+  DWORD_PTR state_word = 0, other_answer = 99;
+  bool marks_gone = false;
+  std::string out = run_dev_browser(
+      "agent open\n"
+      "initialize\n"
+      "blank a https://bank.test/login\n"
+      "blank b https://bank.test/other\n"
+      "activate a\n"
+      "attr a qvffagent_docid\n"
+      "echo ready-for-agent\n"
+      "wait-until agent-message 20000\n"
+      "activate b\n"
+      "attr b qvffagent_docid\n"
+      "uninitialize\n"
+      "echo window-gone\n"
+      "wait 3000\n",
+      exit_code, [&](DWORD process_id, const std::string& printed) {
+        HWND browser = qvtest::browser_window_of(process_id);
+        if (!browser) return false;
+        if (step == 0 && printed.find("ready-for-agent") != std::string::npos) {
+          HWND client = static_cast<HWND>(::GetPropW(browser, L"QVMAX_FFClient"));
+          hook_loaded = ::GetPropW(browser, L"QVMAX_HkLoaded");
+          wchar_t cls[64] = L"";
+          if (client) {
+            ::GetClassNameW(client, cls, 64);
+            ::SendMessageTimeoutW(client, menu_request, 0, 3, SMTO_ABORTIFHUNG, 5000, &state_word);
+            ::SendMessageTimeoutW(client, menu_request, 0, 5, SMTO_ABORTIFHUNG, 5000, &other_answer);
+          }
+          client_class = cls;
+          ::PostMessageW(browser, agent_request, 2, 0);  // the version notice
+          step = 1;
+        }
+        if (step == 1 && printed.find("window-gone") != std::string::npos) {
+          marks_gone = !::GetPropW(browser, L"QVMAX_FFClient") && !::GetPropW(browser, L"QVMAX_HkLoaded");
+          step = 2;
+        }
+        return step == 2;
+      });
+  EXPECT_EQ(exit_code, 0u) << out;
+  ASSERT_EQ(step, 2) << out;
+  EXPECT_EQ(client_class, L"QV_LocalAgentFF");
+  EXPECT_EQ(hook_loaded, reinterpret_cast<HANDLE>(1));
+  // No installation settings: a managed installation; no trained page, no fingers known yet.
+  EXPECT_EQ(state_word, 0xB0u);
+  EXPECT_EQ(other_answer, 0u);
+  EXPECT_TRUE(marks_gone);
+  expect_in_order(out, {"Initialize rv=0x00000000\n", "attr a qvffagent_docid=", "ready-for-agent\n",
+                        "wait-until agent-message happened\n", "OnActivate rv=0x00000000\n",
+                        "attr b qvffagent_docid=\n", "Uninitialize rv=0x00000000\n"});
+  // Before the notice the component took the document: it has an ID.
+  EXPECT_EQ(out.find("attr a qvffagent_docid=\n"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -1,0 +1,93 @@
+#include "include_extension/handlers/agent_link.h"
+
+#include <utility>
+
+#include "include_extension/handlers/request_handlers.h"
+
+namespace qvext::handlers {
+namespace {
+
+// The feedback display as the message window drives it.
+class feedback_link_t final : public ffagent_window::feedback_link_t {
+ public:
+  explicit feedback_link_t(std::shared_ptr<feedback_display_t> display) : display_(std::move(display)) {}
+  void create(ffagent_window::window_handle_t target) override { display_->create(target); }
+  void destroy() override { display_->destroy(); }
+  void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
+    display_->on_browser_message(message, wparam, lparam);
+  }
+  void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override {
+    display_->on_finger_activity(wparam, lparam);
+  }
+
+ private:
+  std::shared_ptr<feedback_display_t> display_;
+};
+
+class agent_message_window_t final : public message_window_t {
+ public:
+  agent_message_window_t(std::shared_ptr<ffagent_window::window_system_t> windows, extension_services_t services)
+      : windows_(std::move(windows)), services_(std::move(services)) {}
+
+  bool alive() override { return handlers_ && handlers_->window_alive(); }
+
+  bool create(const handler_context_t& context) override {
+    handlers_.reset();
+    ffagent_window::ffcomm_t::links_t links{services_.channel, windows_,
+                                            std::make_shared<feedback_link_t>(services_.feedback),
+                                            services_.product_flags};
+    handlers_ = std::make_unique<request_handlers_t>(context, services_, std::move(links));
+    return handlers_->create_window(context.top_level_window(), context.agent_window());
+  }
+
+  void destroy() override {
+    if (handlers_) handlers_->destroy_window();
+    handlers_.reset();
+  }
+
+  // Without a message window there is no Agent to ask, and the answer is yes.
+  bool refresh_has_fingers() { return handlers_ ? handlers_->refresh_has_fingers() : true; }
+
+  // The handlers of the live window (tests reach the procedure through it).
+  request_handlers_t* handlers() noexcept { return handlers_.get(); }
+
+ private:
+  std::shared_ptr<ffagent_window::window_system_t> windows_;
+  extension_services_t services_;
+  std::unique_ptr<request_handlers_t> handlers_;
+};
+
+class fingers_refreshing_feedback_t final : public feedback_display_t {
+ public:
+  fingers_refreshing_feedback_t(std::shared_ptr<feedback_display_t> display, std::weak_ptr<agent_message_window_t> window)
+      : display_(std::move(display)), window_(std::move(window)) {}
+  void create(std::uintptr_t top_level_window) override { display_->create(top_level_window); }
+  void destroy() override { display_->destroy(); }
+  void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
+    display_->on_browser_message(message, wparam, lparam);
+  }
+  void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override {
+    display_->on_finger_activity(wparam, lparam);
+  }
+  void hide() override { display_->hide(); }
+  void show(const std::u16string& domain, int mode) override {
+    if (auto window = window_.lock()) window->refresh_has_fingers();
+    display_->show(domain, mode);
+  }
+
+ private:
+  std::shared_ptr<feedback_display_t> display_;
+  std::weak_ptr<agent_message_window_t> window_;
+};
+
+}  // namespace
+
+void install_agent_link(extension_services_t& services, std::shared_ptr<ffagent_window::window_system_t> windows) {
+  services.fill_defaults();
+  // The window drives the display itself; the browser flows reach it through the wrapper.
+  auto window = std::make_shared<agent_message_window_t>(std::move(windows), services);
+  services.feedback = std::make_shared<fingers_refreshing_feedback_t>(services.feedback, window);
+  services.message_window = window;
+}
+
+}  // namespace qvext::handlers

@@ -1,0 +1,53 @@
+// The handler slots of the Agent protocol and the page queries, for one browser window. Each
+// slot runs in the trace scope named after it. What the slots do with the page arrives with
+// recognition, fill-in and training; what they already do is answer the requester: a fill-in
+// request and a check request each get exactly one reply, relayed by the message window.
+#pragma once
+
+#include "agent/protocol/ffcomm.h"
+#include "include_extension/extension_services.h"
+#include "include_extension/handler_context.h"
+
+namespace qvext::handlers {
+
+// The version the component needs of the Agent; an older one turns the document methods off.
+inline constexpr std::int32_t kLowestAgentVersion = 0x4300;
+
+class request_handlers_t final : public ffagent_window::ffcomm_t {
+ public:
+  // `services` must have every member set (extension_services_t::fill_defaults).
+  request_handlers_t(const handler_context_t& context, const extension_services_t& services, links_t links);
+  ~request_handlers_t() override;
+
+  // qvagent_callbacks
+  void on_fillin(ffactions::fillin_request_t& request) override;
+  void on_request_aborted(const ffactions::aborted_notice_t& notice) override;
+  void on_agent_version(const ffactions::version_notice_t& notice) override;
+  void on_highlight(const ffactions::highlight_notice_t& notice) override;
+  void on_send_data(ffactions::data_notice_t& notice) override;
+  void on_check_logon(ffactions::check_request_t& request) override;
+  void on_start_training() override;
+  void on_cache_updated() override;
+  void on_no_action() override;
+  void on_add_profile() override;
+  void on_edit_profile() override;
+  void on_start_logon_manager() override;
+  void on_dont_prompt_train_global() override;
+  void on_dont_prompt_train_local() override;
+  void on_show_icon_settings() override;
+  void on_request_fillin() override;
+  void on_train_with_password() override;
+  void on_help() override;
+
+  // page_callbacks, on the active document's page state
+  bool thepage_is_trained() override;
+  bool thescreen_is_passwordchange() override;
+  bool thepage_is_goodforlogon() override;
+  ffagent_window::manifest_options_t thepage_manifestoptions() override;
+
+ private:
+  handler_context_t context_;
+  extension_services_t services_;
+};
+
+}  // namespace qvext::handlers

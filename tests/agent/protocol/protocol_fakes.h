@@ -1,0 +1,165 @@
+// Stand-ins for what the message window talks to, for tests that run natively: a channel that
+// records every transfer and hands out a prepared "BLOCK_TO_FF", a windowing system with
+// windows as numbers and properties in a map, and a feedback display that records its calls.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/channel/agent_channel.h"
+#include "agent/protocol/ffcomm.h"
+#include "agent/protocol/window_system.h"
+#include "agent/storage/in_mem_storage.h"
+#include "agent/storage/message_codec.h"
+
+namespace qvtest {
+
+using ffagent_window::window_handle_t;
+
+// The bytes of a storage as the Agent would write them.
+inline std::vector<std::uint8_t> block_of(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st) {
+  serialization::StorageNamed::InMemStorageSpace::CInMemStorage::block_t block;
+  std::size_t n = st.serialize(block);
+  std::size_t length = 0;
+  const std::uint8_t* p = std::as_const(block).data(&length);
+  return std::vector<std::uint8_t>(p, p + (n ? length : 0));
+}
+
+template <class Record>
+std::vector<std::uint8_t> block_of_record(const Record& record) {
+  serialization::StorageNamed::InMemStorageSpace::CInMemStorage st;
+  ffactions::encode(record, st);
+  return block_of(st);
+}
+
+struct fake_channel_t final : agent_channel::channel_t {
+  struct relay_t {
+    window_handle_t target;
+    std::uint32_t message, wparam, lparam;
+    friend bool operator==(const relay_t&, const relay_t&) = default;
+  };
+  struct block_t {
+    std::vector<std::uint8_t> bytes;
+    window_handle_t target;
+    std::uint32_t message, code;
+  };
+  struct text_t {
+    std::string text;
+    window_handle_t target;
+    std::uint32_t message;
+    std::string name;
+  };
+
+  window_handle_t agent = 0;
+  std::vector<std::uint8_t> block_to_ff;  // what the next read hands out
+  int reads = 0;
+  std::vector<relay_t> relays;
+  std::vector<block_t> blocks;
+  std::vector<text_t> texts;
+
+  window_handle_t find_agent_window() override { return agent; }
+  std::uint32_t relay_message(window_handle_t target, std::uint32_t message, std::uint32_t wparam,
+                              std::uint32_t lparam) override {
+    relays.push_back({target, message, wparam, lparam});
+    return 1;
+  }
+  bool send_text(std::string_view text, window_handle_t target, std::uint32_t message,
+                 std::string_view name) override {
+    texts.push_back({std::string(text), target, message, std::string(name)});
+    return true;
+  }
+  bool send_block(std::span<const std::uint8_t> block, window_handle_t target, std::uint32_t message,
+                  std::uint32_t code) override {
+    blocks.push_back({std::vector<std::uint8_t>(block.begin(), block.end()), target, message, code});
+    return true;
+  }
+  agent_channel::received_block_t read_block_from_agent() override {
+    ++reads;
+    return agent_channel::received_block_t(block_to_ff);
+  }
+};
+
+struct fake_windows_t final : ffagent_window::window_system_t {
+  ffagent_window::registered_messages_t numbers{0xC001, 0xC002, 0xC003, 0xC004, 0xC005, 0xC006, 0xC007,
+                                                0xC008, 0xC009, 0xC00A, 0xC00B, 0xC00C, 0xC00D, 0xC00E};
+  std::set<window_handle_t> live;
+  std::map<window_handle_t, window_handle_t> parent_of;  // child windows
+  std::map<std::pair<window_handle_t, std::wstring>, std::uintptr_t> properties;
+  bool class_fails = false;
+  bool create_fails = false;
+  int classes_registered = 0;
+  window_handle_t next_window = 0x5000;
+  std::intptr_t has_fingers_answer = 1;
+  std::vector<std::uint32_t> sent;       // messages sent with send_message
+  std::vector<std::uint32_t> defaulted;  // messages handed to the default procedure
+  std::vector<window_handle_t> destroyed;
+
+  const ffagent_window::registered_messages_t& messages() override { return numbers; }
+  bool is_window(window_handle_t w) override { return w != 0 && live.count(w) != 0; }
+  window_handle_t top_level_ancestor(window_handle_t w) override {
+    while (parent_of.count(w)) w = parent_of[w];
+    return w;
+  }
+  std::string describe(window_handle_t w) override { return "[" + std::to_string(w) + "]"; }
+  std::uint32_t last_error() override { return 5; }
+  bool register_class() override {
+    if (class_fails) return false;
+    ++classes_registered;
+    return true;
+  }
+  window_handle_t create_message_window(ffagent_window::ffcomm_t& owner) override {
+    if (create_fails) return 0;
+    window_handle_t w = next_window++;
+    live.insert(w);
+    properties[{w, ffagent_window::kThisProperty}] = reinterpret_cast<std::uintptr_t>(&owner);
+    owner.attach_window(w);
+    owner.window_procedure(ffagent_window::wm::create, 0, 0);
+    return w;
+  }
+  void destroy_window(window_handle_t w) override {
+    destroyed.push_back(w);
+    live.erase(w);
+  }
+  bool set_property(window_handle_t w, const wchar_t* name, std::uintptr_t value) override {
+    if (!is_window(w)) return false;
+    properties[{w, name}] = value;
+    return true;
+  }
+  std::uintptr_t get_property(window_handle_t w, const wchar_t* name) override {
+    auto it = properties.find({w, name});
+    return it == properties.end() ? 0 : it->second;
+  }
+  void remove_property(window_handle_t w, const wchar_t* name) override { properties.erase({w, name}); }
+  bool has_property(window_handle_t w, const wchar_t* name) const { return properties.count({w, name}) != 0; }
+  std::intptr_t send_message(window_handle_t, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
+    sent.push_back(message);
+    return message == numbers.has_fingers ? has_fingers_answer : 0;
+  }
+  std::intptr_t default_procedure(window_handle_t, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
+    defaulted.push_back(message);
+    return 0x77;
+  }
+};
+
+struct fake_feedback_t final : ffagent_window::feedback_link_t {
+  std::vector<std::string> calls;
+  bool create_throws = false;
+  void create(window_handle_t target) override {
+    calls.push_back("create " + std::to_string(target));
+    if (create_throws) throw std::runtime_error("no feedback image");
+  }
+  void destroy() override { calls.push_back("destroy"); }
+  void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
+    calls.push_back("browser " + std::to_string(message) + " " + std::to_string(wparam) + " " + std::to_string(lparam));
+  }
+  void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override {
+    calls.push_back("fingers " + std::to_string(wparam) + " " + std::to_string(lparam));
+  }
+};
+
+}  // namespace qvtest

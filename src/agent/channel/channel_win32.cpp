@@ -105,6 +105,9 @@ outcome_t handshake(const payload_fn& make_payload, const block_writer_fn& write
   unique_view view;
   if (buffer) view = map_whole(buffer.get(), FILE_MAP_WRITE);
 
+  // Without the buffer the Agent is not there (or not reachable): nothing more to report.
+  if (!buffer || !view) return outcome_t::attempted;
+
   // 4. The events.
   unique_handle ack(::OpenEventW(SYNCHRONIZE, FALSE, wide_name(names.ack_event)));
   const DWORD ack_error = ack ? ERROR_SUCCESS : ::GetLastError();
@@ -115,7 +118,7 @@ outcome_t handshake(const payload_fn& make_payload, const block_writer_fn& write
   } else if (!ready) {
     QV_TRACE_ERROR("no ReadyEvent", status_of(ready_error));
   }
-  if (!buffer || !view || !ack || !ready) return outcome_t::attempted;
+  if (!ack || !ready) return outcome_t::attempted;
 
   // 5. The block, the signal and the acknowledgement. The block is written into the view's
   // real size, never past it, whatever the Agent chose for its buffer.

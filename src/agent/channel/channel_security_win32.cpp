@@ -4,6 +4,7 @@
 #include <sddl.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "platform/win32_raii.h"
 #include "tracecore/trace.h"
@@ -32,7 +33,7 @@ bool token_sid(HANDLE token, TOKEN_INFORMATION_CLASS what, std::vector<std::uint
   return ::CopySid(static_cast<DWORD>(out.size()), out.data(), sid) != 0;
 }
 
-bool windows_6_or_later() noexcept {
+bool query_windows_6_or_later() noexcept {
   OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof info;
 #if defined(__GNUC__)
@@ -44,6 +45,23 @@ bool windows_6_or_later() noexcept {
 #pragma GCC diagnostic pop
 #endif
   return info.dwMajorVersion >= 6;
+}
+
+bool windows_6_or_later() noexcept {
+  static const bool answer = query_windows_6_or_later();
+  return answer;
+}
+
+// The label as a security descriptor, converted once; its SACL is what every object receives.
+struct label_t {
+  std::mutex lock;
+  unique_local descriptor;
+  PACL sacl = nullptr;
+};
+
+label_t& label() {
+  static label_t l;
+  return l;
 }
 
 }  // namespace
@@ -97,20 +115,40 @@ std::unique_ptr<security_attributes_t> security_attributes_t::make(object_kind_t
   return sa;
 }
 
+security_attributes_t* security_attributes_t::shared(object_kind_t kind, std::uint32_t& status) {
+  static std::mutex lock;
+  static std::unique_ptr<security_attributes_t> kept[2];
+  std::lock_guard hold(lock);
+  auto& slot = kept[kind == object_kind_t::mapping ? 0 : 1];
+  status = 0;
+  if (!slot) slot = make(kind, status);
+  return slot.get();
+}
+
 void apply_low_integrity_label(HANDLE object) noexcept {
   if (!windows_6_or_later()) return;
-  unique_local descriptor;
-  PSECURITY_DESCRIPTOR raw = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"S:(ML;;NW;;;LW)", SDDL_REVISION_1, &raw, nullptr)) {
-    QV_TRACE_ERROR("SACL 1", last_status());
-    return;
-  }
-  descriptor.reset(raw);
-  BOOL present = FALSE, defaulted = FALSE;
+  label_t& l = label();
   PACL sacl = nullptr;
-  if (!::GetSecurityDescriptorSacl(raw, &present, &sacl, &defaulted)) {
-    QV_TRACE_ERROR("SACL 2", last_status());
-    return;
+  {
+    std::lock_guard hold(l.lock);
+    if (!l.sacl) {
+      PSECURITY_DESCRIPTOR raw = nullptr;
+      if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"S:(ML;;NW;;;LW)", SDDL_REVISION_1, &raw,
+                                                                  nullptr)) {
+        QV_TRACE_ERROR("SACL 1", last_status());
+        return;
+      }
+      unique_local descriptor(raw);
+      BOOL present = FALSE, defaulted = FALSE;
+      PACL found = nullptr;
+      if (!::GetSecurityDescriptorSacl(raw, &present, &found, &defaulted) || !found) {
+        QV_TRACE_ERROR("SACL 2", last_status());
+        return;
+      }
+      l.descriptor = std::move(descriptor);
+      l.sacl = found;
+    }
+    sacl = l.sacl;
   }
   const DWORD error =
       ::SetSecurityInfo(object, SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, sacl);

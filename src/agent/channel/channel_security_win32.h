@@ -36,6 +36,11 @@ class security_attributes_t {
   // Nothing when the token or the descriptor cannot be had; `status` then says why.
   static std::unique_ptr<security_attributes_t> make(object_kind_t kind, std::uint32_t& status);
 
+  // The process's attributes of that kind, made on first use and kept: the token's user and
+  // group do not change while the process runs, and every transfer creates objects with them.
+  // Null (with `status`) when they cannot be made; a later call tries again.
+  static security_attributes_t* shared(object_kind_t kind, std::uint32_t& status);
+
   SECURITY_ATTRIBUTES* get() noexcept { return &attributes_; }
 
  private:
@@ -50,7 +55,7 @@ class security_attributes_t {
 
 // Gives a kernel object the low-integrity, no-write-up label on Windows 6 and later. Failures
 // are traced and otherwise ignored: an object without the label still serves a browser at the
-// Agent's own level.
+// Agent's own level. The label itself is converted once per process.
 void apply_low_integrity_label(HANDLE object) noexcept;
 
 }  // namespace agent_channel::win32

@@ -62,6 +62,21 @@ unique_handle open_agent_process() {
   return unique_handle(::OpenProcess(SYNCHRONIZE, FALSE, pid));
 }
 
+// The Agent's process, kept from one transfer to the next while it runs: finding it costs a
+// window search, checking the kept handle one wait. Only touched while the channel mutex is
+// held, which serialises the threads of a process as well as the processes.
+class agent_process_t {
+ public:
+  HANDLE get() {
+    if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) return process_.get();
+    process_ = open_agent_process();
+    return process_.get();
+  }
+
+ private:
+  unique_handle process_;
+};
+
 // Writes the transfer block into the buffer; returns the bytes written, 0 when it does not fit.
 using block_writer_fn = std::function<std::size_t(std::span<std::uint8_t>)>;
 // Creates and fills the payload mapping of a transfer; nothing when it cannot (traced).
@@ -76,7 +91,8 @@ enum class outcome_t { no_mutex, no_payload, attempted };
 // The payload mapping is created and closed while the mutex is held: its name is the same for
 // every browser, so a second browser creating it while the first one's transfer runs would
 // open the first one's mapping and write its block into it.
-outcome_t handshake(const payload_fn& make_payload, const block_writer_fn& write_block, std::uint32_t* result) {
+outcome_t handshake(agent_process_t& agent, const payload_fn& make_payload, const block_writer_fn& write_block,
+                    std::uint32_t* result) {
   const name_set_t& names = channel_names;
 
   // 1. The mutex.
@@ -128,12 +144,12 @@ outcome_t handshake(const payload_fn& make_payload, const block_writer_fn& write
     QV_TRACE_ERROR("transfer block does not fit into the Agent's buffer", status_of(ERROR_INSUFFICIENT_BUFFER));
     return outcome_t::attempted;
   }
-  unique_handle agent_process = open_agent_process();
+  const HANDLE agent_process = agent.get();
   if (!::SetEvent(ready.get())) {
     QV_TRACE_ERROR("SetEvent", status_of(::GetLastError()));
     return outcome_t::attempted;
   }
-  const HANDLE waits[2] = {ack.get(), agent_process.get()};
+  const HANDLE waits[2] = {ack.get(), agent_process};
   const DWORD acknowledged = ::WaitForMultipleObjects(agent_process ? 2 : 1, waits, FALSE, INFINITE);
   if (acknowledged == WAIT_OBJECT_0 + 1) {
     QV_TRACE_ERROR("QVAgent ended during the transfer", status_of(ERROR_PROCESS_ABORTED));
@@ -177,7 +193,7 @@ void reset_missing_reports() noexcept {
 
 std::optional<payload_mapping_t> create_payload_mapping(std::u16string_view name, std::size_t size) {
   std::uint32_t status = 0;
-  auto security = security_attributes_t::make(object_kind_t::mapping, status);
+  security_attributes_t* security = security_attributes_t::shared(object_kind_t::mapping, status);
   if (!security) {
     QV_TRACE_ERROR("SA", status);
     return std::nullopt;
@@ -194,7 +210,7 @@ std::optional<payload_mapping_t> create_payload_mapping(std::u16string_view name
   // A mapping of that name that still exists (the Agent may hold one open) is opened instead of
   // created, with the size it was made with: never write more than its view really spans.
   const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-  apply_low_integrity_label(out.mapping.get());
+  if (!existed) apply_low_integrity_label(out.mapping.get());
   out.view = map_whole(out.mapping.get(), FILE_MAP_WRITE);
   if (!out.view) return std::nullopt;
   out.size = existed ? std::min(size, mapped_view_size(out.view.get())) : size;
@@ -204,14 +220,19 @@ std::optional<payload_mapping_t> create_payload_mapping(std::u16string_view name
 unique_handle obtain_channel_mutex() {
   const name_set_t& names = channel_names;
   std::uint32_t status = 0;
-  auto security = security_attributes_t::make(object_kind_t::mutex, status);
+  security_attributes_t* security = security_attributes_t::shared(object_kind_t::mutex, status);
   unique_handle mutex;
+  bool created = false;
   if (security) {
     mutex.reset(::CreateMutexW(security->get(), FALSE, wide_name(names.mutex)));
     if (!mutex) status = status_of(::GetLastError());
+    else created = ::GetLastError() != ERROR_ALREADY_EXISTS;
   }
   if (mutex) {
-    apply_low_integrity_label(mutex.get());
+    // A mutex that already existed carries what its creator gave it: its security
+    // attributes were not applied either, and relabelling it on every transfer is work for
+    // nothing (and refused where this process is not its owner).
+    if (created) apply_low_integrity_label(mutex.get());
     return mutex;
   }
   QV_TRACE_ERROR("Failed to create mutex. OK. Try to open it.", status);
@@ -252,7 +273,7 @@ class win32_channel_t final : public channel_t {
                               std::uint32_t lparam) override {
     std::uint32_t result = 0;
     const relay_fields_t fields{::GetCurrentProcessId(), target, message, wparam, lparam};
-    handshake(nullptr, [&](std::span<std::uint8_t> out) { return write_relay_block(out, fields); }, &result);
+    handshake(agent_process_, nullptr, [&](std::span<std::uint8_t> out) { return write_relay_block(out, fields); }, &result);
     return result;
   }
 
@@ -271,7 +292,7 @@ class win32_channel_t final : public channel_t {
       return mapping;
     };
     const DWORD pid = ::GetCurrentProcessId();
-    return handshake(payload,
+    return handshake(agent_process_, payload,
                      [&](std::span<std::uint8_t> out) { return write_text_block(out, pid, target, message, name); },
                      nullptr) == win32::outcome_t::attempted;
   }
@@ -291,7 +312,7 @@ class win32_channel_t final : public channel_t {
       return mapping;
     };
     const DWORD pid = ::GetCurrentProcessId();
-    return handshake(payload,
+    return handshake(agent_process_, payload,
                      [&](std::span<std::uint8_t> out) { return write_storage_block(out, pid, target, message, code); },
                      nullptr) == win32::outcome_t::attempted;
   }
@@ -304,6 +325,9 @@ class win32_channel_t final : public channel_t {
     const std::size_t size = win32::mapped_view_size(view.get());
     return read_agent_block({static_cast<const std::uint8_t*>(view.get()), size});
   }
+
+ private:
+  win32::agent_process_t agent_process_;
 };
 
 }  // namespace

@@ -1,0 +1,431 @@
+#include "dev-agent/dev_agent.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "agent/channel/channel_names.h"
+#include "agent/storage/message_codec.h"
+#include "dev-agent/block_json.h"
+#include "platform/bytes.h"
+#include "platform/utf.h"
+
+namespace dev_agent {
+namespace {
+
+using agent_channel::channel_names;
+using json = nlohmann::ordered_json;
+using serialization::StorageNamed::InMemStorageSpace::CInMemStorage;
+using platform::win32::unique_handle;
+using platform::win32::unique_view;
+
+const wchar_t* wide(std::u16string_view name) { return reinterpret_cast<const wchar_t*>(name.data()); }
+
+constexpr wchar_t kAvatarClass[] = L"QV_GlobalAvatarClass";
+constexpr wchar_t kAvatarTitle[] = L"QV_GlobalAvatar";
+
+// Every message the Agent and the component register, so that the log names them.
+constexpr const wchar_t* kRegisteredNames[] = {
+    L"WM_QV_AGENT_REQUEST",          L"WM_QV_ACTIONREQUEST_FRHOOK",    L"WM_QV_HOOK_FFWM",
+    L"QV_FBICONMENU_COMMAND",        L"QV_FBICONMENU_REQUEST",         L"WM_QV_AGENT_FFMEMBLOCK",
+    L"WM_QV_AGENT_MANIFEST",         L"WM_QV_AGENT_SPAWN_FLM",         L"WM_QV_AGENT_SPAWN_DASHBOARD",
+    L"WM_QV_AGENT_SPAWN_HELP",       L"WM_QV_AGENT_HASFINGERS",        L"WM_QV_FBVIEW_FILLINREPLY",
+    L"WM_QV_FBVIEW_CHECKLOGONREPLY", L"WM_QV_AGENT_GAVATAR_ACTIVATION",
+};
+
+agent_t* g_agent = nullptr;
+
+LRESULT CALLBACK agent_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_agent) return g_agent->agent_window_message(window, message, wparam, lparam);
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK avatar_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_agent) return g_agent->avatar_window_message(window, message, wparam, lparam);
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+// The exact size of a section (a mapping) as its creator made it, where the system tells it;
+// otherwise the size of the view, which is a whole number of pages.
+using query_section_fn = LONG(NTAPI*)(HANDLE, int, void*, SIZE_T, SIZE_T*);
+struct section_basic_information_t {
+  void* base;
+  ULONG attributes;
+  LARGE_INTEGER size;
+};
+
+std::size_t section_size(HANDLE mapping, const void* view) {
+  static const auto query = reinterpret_cast<query_section_fn>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySection")));
+  section_basic_information_t info{};
+  if (query && query(mapping, 0, &info, sizeof info, nullptr) >= 0 && info.size.QuadPart > 0)
+    return static_cast<std::size_t>(info.size.QuadPart);
+  MEMORY_BASIC_INFORMATION region{};
+  if (::VirtualQuery(view, &region, sizeof region) != sizeof region) return 0;
+  return region.RegionSize;
+}
+
+json handle_json(std::uint32_t h) { return static_cast<std::int32_t>(h); }
+
+}  // namespace
+
+std::optional<fault_t> fault_from_text(const std::string& text) {
+  for (fault_t f : {fault_t::none, fault_t::no_ack, fault_t::exit_mid_transfer, fault_t::malformed_block,
+                    fault_t::wrong_request_id})
+    if (text == fault_text(f)) return f;
+  return std::nullopt;
+}
+
+const char* fault_text(fault_t f) {
+  switch (f) {
+    case fault_t::none: return "none";
+    case fault_t::no_ack: return "no-ack";
+    case fault_t::exit_mid_transfer: return "exit-mid-transfer";
+    case fault_t::malformed_block: return "malformed-block";
+    case fault_t::wrong_request_id: return "wrong-request-id";
+  }
+  return "?";
+}
+
+const agent_t::transfer_handler_t agent_t::transfer_handlers[] = {
+    {agent_channel::kind_relay, nullptr, &agent_t::deliver_relayed},
+    {agent_channel::kind_block, L"WM_QV_AGENT_FFMEMBLOCK", &agent_t::on_storage_block},
+};
+
+const agent_t::block_handler_t agent_t::block_handlers[] = {
+    {ffactions::block_reply_window, &agent_t::on_reply_window},
+    {ffactions::block_fillin_request, &agent_t::on_fillin_request},
+};
+
+agent_t::agent_t(options_t options, std::vector<profile_t> profiles, agent_log_t& log)
+    : options_(std::move(options)), profiles_(std::move(profiles)), log_(log) {
+  for (const wchar_t* name : kRegisteredNames)
+    registered_.emplace_back(::RegisterWindowMessageW(name), platform::wide_to_utf8(name));
+}
+
+agent_t::~agent_t() {
+  if (thread_) {
+    ::SetEvent(stop_.get());
+    ::WaitForSingleObject(thread_.get(), INFINITE);
+  }
+  avatar_window_.reset();
+  agent_window_.reset();
+  g_agent = nullptr;
+}
+
+UINT agent_t::registered(const wchar_t* name) const {
+  const std::string narrow = platform::wide_to_utf8(name);
+  for (const auto& [number, text] : registered_)
+    if (text == narrow) return number;
+  return ::RegisterWindowMessageW(name);
+}
+
+std::string agent_t::message_name(UINT message) const {
+  for (const auto& [number, text] : registered_)
+    if (number == message) return text;
+  return std::to_string(message);
+}
+
+bool agent_t::start(std::string& error) {
+  auto fail = [&](const char* what) {
+    error = std::string(what) + " (error " + std::to_string(::GetLastError()) + ")";
+    return false;
+  };
+  buffer_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, buffer_size,
+                                     wide(channel_names.buffer)));
+  if (!buffer_) return fail("cannot create the buffer mapping");
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    error = "another Agent is running: the buffer mapping exists";
+    return false;
+  }
+  buffer_view_.reset(::MapViewOfFile(buffer_.get(), FILE_MAP_WRITE, 0, 0, 0));
+  if (!buffer_view_) return fail("cannot map the buffer");
+  data_ready_.reset(::CreateEventW(nullptr, FALSE, FALSE, wide(channel_names.ready_event)));
+  buffer_ready_.reset(::CreateEventW(nullptr, FALSE, FALSE, wide(channel_names.ack_event)));
+  if (!data_ready_ || !buffer_ready_) return fail("cannot create the events");
+  agent_block_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, agent_block_capacity,
+                                          wide(channel_names.agent_block)));
+  if (!agent_block_) return fail("cannot create BLOCK_TO_FF");
+  agent_block_view_.reset(::MapViewOfFile(agent_block_.get(), FILE_MAP_WRITE, 0, 0, 0));
+  if (!agent_block_view_) return fail("cannot map BLOCK_TO_FF");
+  stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!stop_) return fail("cannot create the stop event");
+
+  g_agent = this;
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  const std::wstring agent_name(wide(agent_channel::agent_window_name));
+  WNDCLASSW agent_class{};
+  agent_class.lpfnWndProc = agent_window_proc;
+  agent_class.hInstance = instance;
+  agent_class.lpszClassName = agent_name.c_str();
+  WNDCLASSW avatar_class{};
+  avatar_class.lpfnWndProc = avatar_window_proc;
+  avatar_class.hInstance = instance;
+  avatar_class.lpszClassName = kAvatarClass;
+  if (!::RegisterClassW(&agent_class) || !::RegisterClassW(&avatar_class)) return fail("cannot register the classes");
+
+  thread_.reset(::CreateThread(nullptr, 0, serve_thread, this, 0, nullptr));
+  if (!thread_) return fail("cannot start the serving thread");
+
+  avatar_window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kAvatarClass, kAvatarTitle, WS_POPUP, 0, 0, 0, 0,
+                                         nullptr, nullptr, instance, nullptr));
+  agent_window_.reset(::CreateWindowExW(0, agent_name.c_str(), agent_name.c_str(), WS_OVERLAPPED, 0, 0, 0, 0,
+                                        nullptr, nullptr, instance, nullptr));
+  if (!avatar_window_ || !agent_window_) return fail("cannot create the windows");
+
+  log_.write({{"event", "start"},
+              {"pid", ::GetCurrentProcessId()},
+              {"window", reinterpret_cast<std::intptr_t>(agent_window_.get())},
+              {"version", options_.version},
+              {"fault", fault_text(options_.fault)},
+              {"profiles", profiles_.size()}});
+  return true;
+}
+
+int agent_t::run() {
+  MSG msg;
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  log_.write({{"event", "stop"}});
+  return 0;
+}
+
+LRESULT agent_t::agent_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) {
+    agent_window_.reset();
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    ::PostQuitMessage(0);
+    return 0;
+  }
+  if (message >= 0xC000 && message <= 0xFFFF) {
+    LRESULT result = 0;
+    if (message == registered(L"WM_QV_AGENT_HASFINGERS")) result = options_.fingers ? 1 : 0;
+    log_.write({{"event", "window_message"},
+                {"window", "agent"},
+                {"message", message_name(message)},
+                {"wparam", static_cast<std::int64_t>(wparam)},
+                {"lparam", static_cast<std::int64_t>(lparam)},
+                {"result", static_cast<std::int64_t>(result)}});
+    return result;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT agent_t::avatar_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message >= 0xC000 && message <= 0xFFFF) {
+    log_.write({{"event", "window_message"},
+                {"window", "avatar"},
+                {"message", message_name(message)},
+                {"wparam", static_cast<std::int64_t>(wparam)},
+                {"lparam", static_cast<std::int64_t>(lparam)}});
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+DWORD WINAPI agent_t::serve_thread(void* self) {
+  static_cast<agent_t*>(self)->serve();
+  return 0;
+}
+
+void agent_t::serve() {
+  const HANDLE waits[2] = {stop_.get(), data_ready_.get()};
+  for (;;) {
+    const DWORD r = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (r != WAIT_OBJECT_0 + 1) return;
+    take_transfer(static_cast<std::uint8_t*>(buffer_view_.get()));
+  }
+}
+
+void agent_t::take_transfer(std::uint8_t* buffer) {
+  received_t r;
+  const auto head = agent_channel::read_transfer_block({buffer, buffer_size});
+  if (!head) {
+    log_.write({{"event", "refused"}, {"why", "unreadable transfer block"},
+                {"hex", to_hex({buffer, 32})}});
+    ::SetEvent(buffer_ready_.get());
+    return;
+  }
+  r.head = *head;
+  r.entry = {{"event", "transfer"},
+             {"kind", r.head.kind},
+             {"pid", r.head.sender_pid},
+             {"target", handle_json(r.head.target)},
+             {"message", message_name(r.head.message)}};
+  // The payload mappings live only until the acknowledgement: read them first.
+  read_payload(r);
+
+  if (options_.fault == fault_t::exit_mid_transfer) {
+    r.entry["fault"] = fault_text(options_.fault);
+    log_.write(r.entry);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+  }
+
+  bool handled = false;
+  for (const auto& h : transfer_handlers) {
+    if (h.kind != r.head.kind) continue;
+    if (h.message && registered(h.message) != r.head.message) continue;
+    (this->*h.handle)(r);
+    handled = true;
+    break;
+  }
+  if (!handled) r.entry["handled"] = false;
+  if (r.head.kind == agent_channel::kind_relay) {
+    platform::store_le32(buffer + agent_channel::relay_result_offset, r.head.result);
+  }
+  log_.write(r.entry);
+
+  if (options_.fault == fault_t::no_ack) return;
+  if (options_.ack_delay_ms) ::Sleep(options_.ack_delay_ms);
+  ::SetEvent(buffer_ready_.get());
+  auto pending = std::move(after_ack_);
+  after_ack_.clear();
+  for (auto& action : pending) action();
+}
+
+void agent_t::read_payload(received_t& r) {
+  std::u16string_view name;
+  if (r.head.kind == agent_channel::kind_text) name = channel_names.text_payload;
+  else if (r.head.kind == agent_channel::kind_block) name = channel_names.block_payload;
+  else {
+    r.entry["wparam"] = r.head.wparam;
+    r.entry["lparam"] = r.head.lparam;
+    return;
+  }
+  if (r.head.kind == agent_channel::kind_text) r.entry["name"] = r.head.name;
+  else r.entry["code"] = r.head.code;
+
+  unique_handle mapping(::OpenFileMappingW(FILE_MAP_READ | SECTION_QUERY, FALSE, wide(name)));
+  if (!mapping) {
+    r.entry["payload"] = "missing";
+    return;
+  }
+  unique_view view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+  if (!view) {
+    r.entry["payload"] = "unmapped";
+    return;
+  }
+  MEMORY_BASIC_INFORMATION region{};
+  ::VirtualQuery(view.get(), &region, sizeof region);
+  const std::size_t size = std::min<std::size_t>(section_size(mapping.get(), view.get()), region.RegionSize);
+  const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(view.get()), size);
+  r.entry["payload_size"] = size;
+  if (r.head.kind == agent_channel::kind_text) {
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    r.payload.assign(bytes.begin(), end);
+    r.entry["text"] = std::string(r.payload.begin(), r.payload.end());
+    return;
+  }
+  if (size >= 4) r.entry["first_word"] = platform::load_le32(bytes.data());
+  const auto block = agent_channel::length_prefixed_bytes(bytes);
+  if (!block) {
+    r.entry["payload"] = "length word beyond the mapping";
+    return;
+  }
+  r.payload.assign(block->begin(), block->end());
+  r.entry["block"] = block_json(r.head.code, r.payload);
+}
+
+void agent_t::deliver_relayed(received_t& r) {
+  const HWND target = reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(r.head.target)));
+  if (!::IsWindow(target)) {
+    r.entry["delivered"] = false;
+    r.head.result = 0;
+    return;
+  }
+  const LRESULT result = ::SendMessageW(target, r.head.message, r.head.wparam, r.head.lparam);
+  r.head.result = static_cast<std::uint32_t>(result);
+  r.entry["delivered"] = true;
+  r.entry["result"] = r.head.result;
+}
+
+void agent_t::on_storage_block(received_t& r) {
+  CInMemStorage st;
+  if (ffactions::read_block(r.payload, st) != serialization::StorageNamed::InMemStorageSpace::read_error::none)
+    return;
+  for (const auto& h : block_handlers) {
+    if (static_cast<std::uint32_t>(h.code) == r.head.code) {
+      (this->*h.handle)(st, r);
+      return;
+    }
+  }
+}
+
+void agent_t::on_reply_window(const CInMemStorage& st, received_t&) {
+  ffactions::reply_window_t request;
+  ffactions::decode(st, request);
+  reply_window_ = reinterpret_cast<HWND>(request.reply_to_window);
+  after_ack_.push_back([this] {
+    CInMemStorage notice;
+    ffactions::encode(ffactions::version_notice_t{options_.version}, notice);
+    send_notice(ffactions::notice_agent_version, notice, {{"version", options_.version}});
+  });
+}
+
+void agent_t::on_fillin_request(const CInMemStorage& st, received_t&) {
+  ffactions::agent_request_t request;
+  ffactions::decode(st, request);
+  const std::size_t index =
+      request.profile_index >= 0 && static_cast<std::size_t>(request.profile_index) < profiles_.size()
+          ? static_cast<std::size_t>(request.profile_index)
+          : 0;
+  after_ack_.push_back([this, request, index] {
+    ffactions::data_notice_t answer;
+    answer.request_id = request.request_id + (options_.fault == fault_t::wrong_request_id ? 1 : 0);
+    answer.data.operation = 3;  // prepare fill-in data
+    answer.data.profile_index = static_cast<std::int32_t>(index);
+    answer.data.form_index = request.current_form;
+    answer.data.submit_profile = 1;
+    if (index < profiles_.size()) {
+      const profile_t& profile = profiles_[index];
+      answer.data.profile_name = platform::utf8_to_utf16(profile.name);
+      std::int32_t memid = 0;
+      for (const auto& item : profile.items) {
+        ffactions::profile_item_t out;
+        out.dbname = item.dbname;
+        out.displayname = platform::utf8_to_utf16(item.displayname);
+        out.value = platform::secret_u16_t(platform::utf8_to_utf16(item.value));
+        out.memid = memid++;
+        answer.data.items.push_back(std::move(out));
+      }
+    }
+    CInMemStorage notice;
+    ffactions::encode(answer, notice);
+    send_notice(ffactions::notice_send_data, notice,
+                {{"requestID", answer.request_id}, {"profile", index}, {"items", answer.data.items.size()}});
+  });
+}
+
+void agent_t::send_notice(std::int32_t notice, const CInMemStorage& st, json entry) {
+  CInMemStorage::block_t block;
+  const std::size_t length = st.serialize(block);
+  auto* view = static_cast<std::uint8_t*>(agent_block_view_.get());
+  json line = {{"event", "notice"}, {"notice", notice}, {"window", reinterpret_cast<std::intptr_t>(reply_window_)}};
+  for (const auto& [key, value] : entry.items()) line[key] = value;
+  line["length"] = length;
+  if (!reply_window_) {
+    line["refused"] = "no browser window has announced itself with block code 6";
+    log_.write(line);
+    return;
+  }
+  if (length == 0 || length + 4 > agent_block_capacity) {
+    line["refused"] = "block does not fit into BLOCK_TO_FF";
+    log_.write(line);
+    return;
+  }
+  std::memcpy(view + 4, block.bytes().data(), length);
+  std::uint32_t word = static_cast<std::uint32_t>(length);
+  if (options_.fault == fault_t::malformed_block) {
+    word = static_cast<std::uint32_t>(agent_block_capacity);
+    line["fault"] = fault_text(options_.fault);
+  }
+  platform::store_le32(view, word);
+  const BOOL posted = ::PostMessageW(reply_window_, registered(L"WM_QV_AGENT_REQUEST"), notice, 0);
+  line["posted"] = posted != 0;
+  log_.write(line);
+}
+
+}  // namespace dev_agent

@@ -1,0 +1,129 @@
+// The development Agent: the Agent's side of every exchange with the component, as a real
+// Windows program. It owns the window "Corvantis Pro Agent", the channel's shared buffer and
+// its two events, a thread that serves the handshake, the block it leaves for the component
+// in "BLOCK_TO_FF", and the global avatar window; it logs everything it receives.
+//
+// What it does with a transfer is looked up in a table by transfer kind and registered
+// message, and a storage block's answer in a table by block code, so that a new exchange is a
+// new row and a handler.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/channel/transfer_block.h"
+#include "agent/storage/in_mem_storage.h"
+#include "dev-agent/agent_log.h"
+#include "dev-agent/profiles.h"
+#include "platform/win32_raii.h"
+
+namespace dev_agent {
+
+// Ways of misbehaving on purpose, for the component's tests.
+enum class fault_t {
+  none,
+  no_ack,             // takes every block but never acknowledges
+  exit_mid_transfer,  // ends its process after taking a block, before acknowledging
+  malformed_block,    // leaves a block whose length word claims more than the mapping holds
+  wrong_request_id,   // answers with a request ID one above the one it was asked with
+};
+std::optional<fault_t> fault_from_text(const std::string& text);
+const char* fault_text(fault_t f);
+
+struct options_t {
+  std::string profiles_path;         // empty: no profiles
+  std::string log_path = "-";        // "-": standard output
+  std::int32_t version = 0x4400;     // announced with notice 2
+  fault_t fault = fault_t::none;
+  unsigned ack_delay_ms = 0;         // a slow Agent: waits this long before acknowledging
+  bool fingers = true;               // the answer to "WM_QV_AGENT_HASFINGERS"
+};
+
+inline constexpr std::size_t buffer_size = 4096;
+// Room for the blocks the Agent leaves for the component.
+inline constexpr std::size_t agent_block_capacity = 256 * 1024;
+
+class agent_t {
+ public:
+  agent_t(options_t options, std::vector<profile_t> profiles, agent_log_t& log);
+  ~agent_t();
+  agent_t(const agent_t&) = delete;
+  agent_t& operator=(const agent_t&) = delete;
+
+  // Creates the kernel objects, then the windows (a test that sees the Agent window finds
+  // everything else in place). False with a reason when another Agent runs or a step fails.
+  bool start(std::string& error);
+  // Handles window messages until the Agent window is closed; returns the exit code.
+  int run();
+
+  // The window procedures' work (static procedures forward here).
+  LRESULT agent_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT avatar_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  // One transfer taken from the buffer, with its payload when it has one.
+  struct received_t {
+    agent_channel::transfer_t head;
+    std::vector<std::uint8_t> payload;  // kind 2: the text; kind 3: the block
+    nlohmann::ordered_json entry;       // what the log will show of it
+  };
+  using transfer_fn = void (agent_t::*)(received_t&);
+  struct transfer_handler_t {
+    std::uint32_t kind;
+    const wchar_t* message;  // nullptr: any message of that kind
+    transfer_fn handle;
+  };
+  using block_fn = void (agent_t::*)(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage&,
+                                     received_t&);
+  struct block_handler_t {
+    std::uint32_t code;
+    block_fn handle;
+  };
+  static const transfer_handler_t transfer_handlers[];
+  static const block_handler_t block_handlers[];
+
+  static DWORD WINAPI serve_thread(void* self);
+  void serve();
+  void take_transfer(std::uint8_t* buffer);
+  void read_payload(received_t& r);
+
+  void deliver_relayed(received_t& r);
+  void on_storage_block(received_t& r);
+  void on_reply_window(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
+  void on_fillin_request(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
+
+  // Leaves the storage in "BLOCK_TO_FF" and posts the notice to the browser's reply window.
+  void send_notice(std::int32_t notice, const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st,
+                   nlohmann::ordered_json entry);
+
+  std::string message_name(UINT message) const;
+  UINT registered(const wchar_t* name) const;
+
+  options_t options_;
+  std::vector<profile_t> profiles_;
+  agent_log_t& log_;
+
+  platform::win32::unique_handle buffer_;
+  platform::win32::unique_view buffer_view_;
+  platform::win32::unique_handle data_ready_;
+  platform::win32::unique_handle buffer_ready_;
+  platform::win32::unique_handle agent_block_;
+  platform::win32::unique_view agent_block_view_;
+  platform::win32::unique_handle stop_;
+  platform::win32::unique_handle thread_;
+  platform::win32::unique_window agent_window_;
+  platform::win32::unique_window avatar_window_;
+
+  // The browser windows that announced themselves with block code 6; notices go to the last.
+  HWND reply_window_ = nullptr;
+  // Run on the serving thread once the current transfer is acknowledged.
+  std::vector<std::function<void()>> after_ack_;
+  std::vector<std::pair<UINT, std::string>> registered_;
+};
+
+}  // namespace dev_agent

@@ -8,4 +8,9 @@ int run_manifest(int argc, char** argv);
 int run_controls(int argc, char** argv);
 int run_match(int argc, char** argv);
 int run_fill(int argc, char** argv);
+int run_domain(int argc, char** argv);
+int run_shorten(int argc, char** argv);
+int run_lookup(int argc, char** argv);
+int run_quicklinks(int argc, char** argv);
+int run_promptlist(int argc, char** argv);
 }  // namespace qvfflab

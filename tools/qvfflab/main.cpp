@@ -20,6 +20,11 @@ const command_t kCommands[] = {
     {"controls", qvfflab::run_controls, "controls PAGE"},
     {"match", qvfflab::run_match, "match PAGE MANIFEST"},
     {"fill", qvfflab::run_fill, "fill PAGE MANIFEST PROFILE [--form N]"},
+    {"domain", qvfflab::run_domain, "domain URL"},
+    {"shorten", qvfflab::run_shorten, "shorten PATH"},
+    {"lookup", qvfflab::run_lookup, "lookup build DIR IMAGE | lookup IMAGE URL"},
+    {"quicklinks", qvfflab::run_quicklinks, "quicklinks FILE [N]"},
+    {"promptlist", qvfflab::run_promptlist, "promptlist FILE [URL]"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,21 @@
+// The lines of the small text files that sit beside the manifests (the don't-prompt list, the
+// quick links). A file is UTF-8, or UTF-16LE when it starts with the byte-order mark FF FE;
+// lines end in CR, LF or both, and blank lines do not count.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textfiles {
+
+// The non-empty lines of `bytes` (a whole file), as UTF-8. UTF-16 text is converted: an odd
+// last byte is ignored and an unpaired surrogate becomes U+FFFD. Never reads outside `bytes`.
+std::vector<std::string> split_text_lines(std::string_view bytes);
+
+// The non-empty lines of the file at `path`, read through a read-only mapping; none when the
+// file cannot be opened or mapped (a missing file included).
+std::vector<std::string> read_text_lines(const std::filesystem::path& path);
+
+}  // namespace textfiles

@@ -1,0 +1,19 @@
+// Template roots under a fixed roaming directory, "C:\Users\Ann\AppData\Roaming", and no
+// others: paths shorten the same on every system.
+#pragma once
+
+#include "manifest/locations/template_roots.h"
+
+namespace qvtest {
+
+class fixed_location_source_t final : public manifest_locations::location_source_t {
+ public:
+  manifest_locations::env_read_t environment(std::u16string_view name) override {
+    if (name == u"APPDATA") return {u"C:\\Users\\Ann\\AppData\\Roaming", 0};
+    return {std::nullopt, 203};
+  }
+  manifest_locations::shell_folder_read_t local_appdata_folder() override { return {true, std::nullopt}; }
+  manifest_locations::bin_dir_read_t bin_dir() override { return {true, std::nullopt}; }
+};
+
+}  // namespace qvtest

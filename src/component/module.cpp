@@ -5,6 +5,7 @@
 #include "component/IQVAgentClient.h"
 #include "tracecore/guard.h"
 #include "include_extension/ExtensionImpl.h"
+#include "include_extension/recognition/recognizer.h"
 
 namespace qvagentclient {
 namespace {
@@ -25,6 +26,18 @@ const nsModuleComponentInfo kComponents[] = {{
 
 }  // namespace
 
+CExtensionImpl::options_t component_options() {
+  CExtensionImpl::options_t options;
+  // Recognition keeps its page states by the IDs this window's documents were given.
+  options.bind_services = [](qvext::extension_services_t& services,
+                             const qvext::documents::document_tracker_t& documents) {
+    qvext::recognition::add_recognition(services, [&documents](nsISupports* document, bool report_missing) {
+      return documents.document_id(document, report_missing);
+    });
+  };
+  return options;
+}
+
 const nsModuleInfo kModuleInfo = {NS_MODULEINFO_VERSION, kModuleName, kComponents, 1, nullptr, nullptr};
 
 nsresult construct(nsISupports* outer, const nsIID& iid, void** result) noexcept {
@@ -32,7 +45,7 @@ nsresult construct(nsISupports* outer, const nsIID& iid, void** result) noexcept
   *result = nullptr;
   if (outer) return NS_ERROR_NO_AGGREGATION;
   CExtensionImpl* object = nullptr;
-  bool built = tracecore::guarded([&] { object = new CExtensionImpl(); });
+  bool built = tracecore::guarded([&] { object = new CExtensionImpl(component_options()); });
   if (!built || !object) return NS_ERROR_OUT_OF_MEMORY;
   object->AddRef();
   nsresult rv = object->QueryInterface(iid, result);

@@ -2,12 +2,17 @@
 // NSGetModule over them; tests reach them directly too.
 #pragma once
 
+#include "include_extension/ExtensionImpl.h"
 #include "xpcom/nsModule.h"
 
 namespace qvagentclient {
 
 // One component: "qvffcli", its class ID, its contract ID and construct().
 extern const nsModuleInfo kModuleInfo;
+
+// What the component's CExtensionImpl is built with: recognition and the page state cache
+// bound to the window's documents, every other collaborator as its default.
+CExtensionImpl::options_t component_options();
 
 // Creates a CExtensionImpl and hands out its `iid` view. Aggregation is refused; an object
 // that does not answer `iid` is destroyed at once.

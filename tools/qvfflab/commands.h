@@ -8,4 +8,5 @@ int run_manifest(int argc, char** argv);
 int run_controls(int argc, char** argv);
 int run_match(int argc, char** argv);
 int run_fill(int argc, char** argv);
+int run_recognize(int argc, char** argv);
 }  // namespace qvfflab

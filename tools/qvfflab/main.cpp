@@ -20,6 +20,7 @@ const command_t kCommands[] = {
     {"controls", qvfflab::run_controls, "controls PAGE"},
     {"match", qvfflab::run_match, "match PAGE MANIFEST"},
     {"fill", qvfflab::run_fill, "fill PAGE MANIFEST PROFILE [--form N]"},
+    {"recognize", qvfflab::run_recognize, "recognize PAGE --manifest FILE [--manifest FILE ...] [--url ADDRESS]"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -6,9 +6,21 @@
 namespace qvext::recognition {
 namespace {
 
+std::vector<std::string_view> split_rules() {
+  std::vector<std::string_view> rules;
+  rules.reserve(detail::kPublicSuffixRuleCount);
+  std::string_view text(detail::kPublicSuffixText, detail::kPublicSuffixTextSize);
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) rules.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return rules;
+}
+
 const std::unordered_set<std::string_view>& rule_set() {
-  static const std::unordered_set<std::string_view> rules(detail::kPublicSuffixRules,
-                                                          detail::kPublicSuffixRules + detail::kPublicSuffixRuleCount);
+  static const std::unordered_set<std::string_view> rules(public_suffix_rules().begin(), public_suffix_rules().end());
   return rules;
 }
 
@@ -66,6 +78,11 @@ std::string_view without_trailing_dot(std::string_view host) {
 }
 
 }  // namespace
+
+const std::vector<std::string_view>& public_suffix_rules() {
+  static const std::vector<std::string_view> rules = split_rules();
+  return rules;
+}
 
 std::string public_suffix(std::string_view host) {
   std::string name = lower_ascii(without_trailing_dot(host));

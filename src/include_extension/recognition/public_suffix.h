@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvext::recognition {
 
@@ -28,9 +29,13 @@ std::string registrable_domain(std::string_view host);
 // label). Empty for an empty host.
 std::string public_suffix(std::string_view host);
 
-namespace detail {
 // The rules of the list, lower case, as written there ("!" exception, "*." wildcard).
-extern const std::string_view kPublicSuffixRules[];
+const std::vector<std::string_view>& public_suffix_rules();
+
+namespace detail {
+// The rules as compiled in: one text, each rule ended by a line feed.
+extern const char kPublicSuffixText[];
+extern const std::size_t kPublicSuffixTextSize;
 extern const std::size_t kPublicSuffixRuleCount;
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 # Turns the public suffix list (one rule a line, "//" comments, blank lines) into a C++ source
-# that holds every rule as a string literal, so that every build (the cross-built DLL included)
-# carries the same maintained list without a runtime file.
+# that holds the rules as one text, a rule a line, so that every build (the cross-built DLL
+# included) carries the same maintained list without a runtime file. One long literal compiles
+# in a moment where an array of thousands of objects would take the compiler minutes.
 #   cmake -DLIST=public_suffix_list.dat -DOUT=public_suffix_rules.cpp -P public_suffix_rules.cmake
 if(NOT EXISTS "${LIST}")
   message(FATAL_ERROR "public suffix list not found: ${LIST}")
@@ -18,7 +19,7 @@ foreach(line IN LISTS lines)
   if(NOT rule MATCHES "^[!*]?[^\"\\\\]+$")
     message(FATAL_ERROR "unexpected public suffix rule: ${rule}")
   endif()
-  string(APPEND body "    \"${rule}\",\n")
+  string(APPEND body "    \"${rule}\\n\"\n")
   math(EXPR count "${count} + 1")
 endforeach()
 if(count LESS 1000)
@@ -28,7 +29,8 @@ file(WRITE "${OUT}.tmp"
 "// Generated from ${LIST}; do not edit.\n"
 "#include \"include_extension/recognition/public_suffix.h\"\n\n"
 "namespace qvext::recognition::detail {\n\n"
-"const std::string_view kPublicSuffixRules[] = {\n${body}};\n"
+"const char kPublicSuffixText[] =\n${body};\n"
+"const std::size_t kPublicSuffixTextSize = sizeof kPublicSuffixText - 1;\n"
 "const std::size_t kPublicSuffixRuleCount = ${count};\n\n"
 "}  // namespace qvext::recognition::detail\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -28,10 +28,10 @@ namespace qvext::recognition {
 // The collaborators; a null member gets a default: no manifests ("nothing to load"), nothing
 // on the don't-prompt list, no settings (every read fails), no choice among several forms.
 struct recognizer_sources_t {
-  std::shared_ptr<manifest_source_t> manifests;
-  std::shared_ptr<prompt_list_t> prompt_list;
-  std::shared_ptr<agent_settings::settings_t> settings;
-  std::shared_ptr<form_chooser_t> chooser;
+  std::shared_ptr<manifest_source_t> manifests = nullptr;
+  std::shared_ptr<prompt_list_t> prompt_list = nullptr;
+  std::shared_ptr<agent_settings::settings_t> settings = nullptr;
+  std::shared_ptr<form_chooser_t> chooser = nullptr;
 };
 
 class page_recognizer_t final : public recognition_t {

@@ -58,10 +58,11 @@ TEST(PublicSuffix, RegistrableDomains) {
 TEST(PublicSuffix, TheWholeListIsCompiledIn) {
   // The list holds thousands of rules of all three kinds; a cut-short table would make most
   // sites look like "the last two labels" again.
-  EXPECT_GT(detail::kPublicSuffixRuleCount, 5000u);
+  const auto& rules = public_suffix_rules();
+  EXPECT_GT(rules.size(), 5000u);
+  EXPECT_EQ(rules.size(), detail::kPublicSuffixRuleCount);
   bool wildcard = false, exception = false;
-  for (std::size_t i = 0; i < detail::kPublicSuffixRuleCount; ++i) {
-    std::string_view rule = detail::kPublicSuffixRules[i];
+  for (std::string_view rule : rules) {
     ASSERT_FALSE(rule.empty());
     EXPECT_EQ(rule.find(' '), std::string_view::npos) << rule;
     wildcard |= rule.substr(0, 2) == "*.";

@@ -3,12 +3,8 @@
 #include <new>
 #include <utility>
 
-#include "agent/channel/channel_win32.h"
-#include "agent/protocol/window_system_win32.h"
-#include "agent/settings/library_settings_win32.h"
 #include "component/IQVAgentClient.h"
 #include "include_extension/ExtensionImpl.h"
-#include "include_extension/handlers/agent_link.h"
 #include "tracecore/guard.h"
 
 namespace qvagentclient {
@@ -37,13 +33,7 @@ nsresult construct(nsISupports* outer, const nsIID& iid, void** result) noexcept
   *result = nullptr;
   if (outer) return NS_ERROR_NO_AGGREGATION;
   CExtensionImpl* object = nullptr;
-  bool built = tracecore::guarded([&] {
-    CExtensionImpl::options_t options;
-    options.services.channel = agent_channel::make_win32_channel();
-    options.services.product_flags = [] { return agent_settings::process_product_flags(); };
-    qvext::handlers::install_agent_link(options.services, ffagent_window::make_win32_window_system());
-    object = new CExtensionImpl(std::move(options));
-  });
+  bool built = tracecore::guarded([&] { object = new CExtensionImpl(component_options()); });
   if (!built || !object) return NS_ERROR_OUT_OF_MEMORY;
   object->AddRef();
   nsresult rv = object->QueryInterface(iid, result);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "component/IQVAgentClient.h"
 #include "include_extension/documents/document_tracker.h"
@@ -26,6 +27,9 @@ class CExtensionImpl final : public IQVAgentClient {
   struct options_t {
     qvext::extension_services_t services;          // null members get the do-nothing defaults
     qvext::documents::tick_source_t ticks = nullptr;  // null: the system's tick count
+    // Adds the collaborators that keep records by document ID (recognition and the page state
+    // cache), once this window's documents exist; runs before the defaults fill the rest.
+    std::function<void(qvext::extension_services_t&, const qvext::documents::document_tracker_t&)> bind_services;
   };
 
   CExtensionImpl();
@@ -94,5 +98,5 @@ class CExtensionImpl final : public IQVAgentClient {
   qvext::window_handle_t top_level_ = 0;
   qvext::window_handle_t agent_window_ = 0;
   qvext::documents::document_tracker_t documents_;
-  qvext::extension_services_t services_;
+  qvext::extension_services_t services_;  // after documents_: services may refer to it
 };

@@ -68,6 +68,7 @@ CExtensionImpl::CExtensionImpl() : CExtensionImpl(options_t{}) {}
 
 CExtensionImpl::CExtensionImpl(options_t options)
     : documents_(options.ticks), services_(std::move(options.services)) {
+  if (options.bind_services) options.bind_services(services_, documents_);
   services_.fill_defaults();
   ++g_live;
 }

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "include_extension/controls/controls_fixture.h"
-#include "html_import.h"
+#include "htmlimport/html_import.h"
 #include "include_extension/controls/FillIn.h"
 #include "markup.h"
 #include "platform/utf.h"
@@ -110,9 +110,9 @@ class CorpusPage : public qvext::controls::fixture::model_test_t, public ::testi
     ASSERT_TRUE(in) << "cannot read " << GetParam();
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string url = "https://corpus.test/" + GetParam();
-    doc_ = corpus::parse_html(bytes, url);
+    doc_ = htmlimport::parse_html(bytes, url);
     ASSERT_TRUE(doc_) << "libxml2 could not parse " << GetParam();
-    imported_.emplace(corpus::import_page(*doc_, url));
+    imported_.emplace(htmlimport::import_page(*doc_, url));
   }
   void TearDown() override {
     if (!summary_.empty()) std::printf("[corpus] %s:%s\n", stem_.c_str(), summary_.c_str());
@@ -139,8 +139,8 @@ class CorpusPage : public qvext::controls::fixture::model_test_t, public ::testi
   void check_fill_in();
 
   std::string stem_;
-  corpus::html_doc_t doc_;
-  std::optional<corpus::imported_page_t> imported_;
+  htmlimport::html_doc_t doc_;
+  std::optional<htmlimport::imported_page_t> imported_;
   std::string summary_;
 };
 

@@ -3,10 +3,11 @@
 #include <array>
 #include <cctype>
 
-#include "html_import.h"
+#include "htmlimport/html_import.h"
 #include "platform/utf.h"
 
 namespace corpus {
+using htmlimport::text_of;
 using platform::ascii_lower;
 using platform::iequals_ascii;
 namespace {

@@ -13,4 +13,5 @@ int run_shorten(int argc, char** argv);
 int run_lookup(int argc, char** argv);
 int run_quicklinks(int argc, char** argv);
 int run_promptlist(int argc, char** argv);
+int run_recognize(int argc, char** argv);
 }  // namespace qvfflab

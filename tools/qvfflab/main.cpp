@@ -25,6 +25,7 @@ const command_t kCommands[] = {
     {"lookup", qvfflab::run_lookup, "lookup build DIR IMAGE | lookup IMAGE URL"},
     {"quicklinks", qvfflab::run_quicklinks, "quicklinks FILE [N]"},
     {"promptlist", qvfflab::run_promptlist, "promptlist FILE [URL]"},
+    {"recognize", qvfflab::run_recognize, "recognize PAGE --manifest FILE [--manifest FILE ...] [--url ADDRESS]"},
     {nullptr, nullptr, nullptr},
 };
 

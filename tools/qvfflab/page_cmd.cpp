@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include "docmodel/page.h"
-#include "docmodel/snapshot.h"
 #include "include_extension/controls/Controls.h"
 #include "include_extension/controls/FillIn.h"
 #include "platform/secret.h"
@@ -24,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "qvfflab/commands.h"
+#include "qvfflab/lab_page.h"
 #include "qvfflab/page_json.h"
 
 using qvext::controls::ffcontrol;
@@ -155,11 +155,12 @@ int run_controls(int argc, char** argv) {
     std::fprintf(stderr, "usage: qvfflab controls PAGE\n");
     return 2;
   }
-  docmodel::page_t page = docmodel::load_snapshot(argv[1]);
-  ffcontrols controls(page.document());
+  qvfflab::lab_page_t lab = qvfflab::load_lab_page(argv[1]);
+  ffcontrols controls(lab.page.document());
   controls.snapshot("");  // finds the labels
   ordered_json j;
   j["page"] = argv[1];
+  j["layout"] = lab.layout;
   j.update(qvfflab::controls_json(controls));
   print(j);
   return 0;
@@ -170,9 +171,9 @@ int run_match(int argc, char** argv) {
     std::fprintf(stderr, "usage: qvfflab match PAGE MANIFEST\n");
     return 2;
   }
-  docmodel::page_t page = docmodel::load_snapshot(argv[1]);
+  qvfflab::lab_page_t lab = qvfflab::load_lab_page(argv[1]);
   manifests::manifest m = load_manifest(argv[2]);
-  ffcontrols controls(page.document());
+  ffcontrols controls(lab.page.document());
   ordered_json forms = ordered_json::array();
   for (std::size_t i = 0; i < m.forms.size(); ++i) {
     const manifests::form& form = m.forms[i];
@@ -208,6 +209,7 @@ int run_match(int argc, char** argv) {
   }
   ordered_json j;
   j["page"] = argv[1];
+  j["layout"] = lab.layout;
   j["manifest"] = argv[2];
   j["passwordFields"] = controls.password_field_count();
   j["forms"] = std::move(forms);
@@ -236,7 +238,8 @@ int run_fill(int argc, char** argv) {
     }
   }
   if (args.size() != 3) return refuse("expects a page, a manifest and a profile");
-  docmodel::page_t page = docmodel::load_snapshot(args[0]);
+  qvfflab::lab_page_t lab = qvfflab::load_lab_page(args[0]);
+  docmodel::page_t& page = lab.page;
   manifests::manifest m = load_manifest(args[1]);
   fill_profile_t profile = load_profile(args[2]);
   const int index = form.value_or(0);
@@ -249,6 +252,7 @@ int run_fill(int argc, char** argv) {
   for (const docmodel::action_t& a : page.actions()) actions.push_back(action_json(a));
   ordered_json j;
   j["status"] = hex_status(status);
+  j["layout"] = lab.layout;
   j["form"] = index;
   j["actions"] = std::move(actions);
   print(j);

@@ -1,4 +1,4 @@
-#include "html_import.h"
+#include "htmlimport/html_import.h"
 
 #include <libxml/tree.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/utf.h"
 
-namespace corpus {
+namespace htmlimport {
 using platform::iequals_ascii;
 namespace {
 
@@ -96,4 +96,4 @@ imported_page_t import_page(const xmlDoc& doc, std::string_view url) {
   return out;
 }
 
-}  // namespace corpus
+}  // namespace htmlimport

@@ -1,9 +1,9 @@
-// Turns an HTML file into a document-model page, so that the page-control code can run on real
-// pages saved from the web. libxml2's HTML parser reads the markup (recovering from errors, never
+// Turns an HTML file into a document-model page, so that the page-control code (in the page lab
+// and the tests) can run on pages saved from the web without a browser. libxml2's HTML parser reads the markup (recovering from errors, never
 // touching the network); the page gets no layout, so the model's defaults decide what is visible.
 //
-//   corpus::html_doc_t doc = corpus::parse_html(bytes, "https://site.test/login");
-//   corpus::imported_page_t imported = corpus::import_page(*doc, "https://site.test/login");
+//   htmlimport::html_doc_t doc = htmlimport::parse_html(bytes, "https://site.test/login");
+//   htmlimport::imported_page_t imported = htmlimport::import_page(*doc, "https://site.test/login");
 //   ffcontrols controls(imported.page.document());
 #pragma once
 
@@ -16,7 +16,7 @@
 
 #include "docmodel/page.h"
 
-namespace corpus {
+namespace htmlimport {
 
 struct xml_doc_deleter_t {
   void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
@@ -47,4 +47,4 @@ inline std::string_view text_of(const xmlChar* text) {
   return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-}  // namespace corpus
+}  // namespace htmlimport

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "include_extension/controls/controls_fixture.h"
-#include "html_import.h"
+#include "htmlimport/html_import.h"
 #include "include_extension/controls/Controls.h"
-#include "markup.h"
 
 using qvext::controls::ffcontrols;
 using qvext::controls::kind_psw;
@@ -15,6 +14,14 @@ namespace {
 
 using docmodel::element_t;
 using platform::utf16_to_utf8;
+
+// Every element node of the markup, counted apart from the importer.
+std::size_t element_count(const xmlNode* node) {
+  std::size_t count = 0;
+  for (; node; node = node->next) count += (node->type == XML_ELEMENT_NODE) + element_count(node->children);
+  return count;
+}
+std::size_t element_count(const xmlDoc& doc) { return element_count(doc.children); }
 
 class HtmlImport : public qvext::controls::fixture::model_test_t {};
 
@@ -27,14 +34,14 @@ constexpr std::string_view kPage =
     "<iframe src=\"https://frame.test/inner\"><p>fallback</p></iframe><iframe></iframe></BODY></HTML>";
 
 struct imported_t {
-  corpus::html_doc_t doc;
-  corpus::imported_page_t page;
+  htmlimport::html_doc_t doc;
+  htmlimport::imported_page_t page;
 };
 
 imported_t import(std::string_view html) {
-  corpus::html_doc_t doc = corpus::parse_html(html, "https://site.test/");
+  htmlimport::html_doc_t doc = htmlimport::parse_html(html, "https://site.test/");
   EXPECT_TRUE(doc);
-  corpus::imported_page_t page = corpus::import_page(*doc, "https://site.test/");
+  htmlimport::imported_page_t page = htmlimport::import_page(*doc, "https://site.test/");
   return {std::move(doc), std::move(page)};
 }
 
@@ -69,7 +76,7 @@ TEST_F(HtmlImport, KeepsElementsAttributesAndText) {
   }
 
   // Each element maps to its markup and back; only the frame's fallback paragraph is left out.
-  EXPECT_EQ(in.page.element_of.size(), corpus::element_count(*in.doc) - 1);
+  EXPECT_EQ(in.page.element_of.size(), element_count(*in.doc) - 1);
   EXPECT_EQ(in.page.markup_of.size(), in.page.element_of.size());
   for (const auto& [markup, element] : in.page.element_of) EXPECT_EQ(in.page.markup_of.at(element), markup);
 }
@@ -106,22 +113,22 @@ TEST_F(HtmlImport, DeepAndLargePagesImportWithoutRecursion) {
   for (int i = 0; i < 200000; ++i) deep += "<span>";
   deep += "<input type=password name=p>";
   imported_t in = import(deep);
-  EXPECT_EQ(in.page.element_of.size(), corpus::element_count(*in.doc));
+  EXPECT_EQ(in.page.element_of.size(), element_count(*in.doc));
 
   std::string wide = "<form name=f>";
   for (int i = 0; i < 20000; ++i) wide += "<input type=text name=t" + std::to_string(i) + "><br>";
   imported_t large = import(wide);
-  EXPECT_EQ(large.page.element_of.size(), corpus::element_count(*large.doc));
+  EXPECT_EQ(large.page.element_of.size(), element_count(*large.doc));
   EXPECT_EQ(ffcontrols(large.page.page.document()).count(), 20000u);
 }
 
 TEST(HtmlImportText, BrokenAndEmptyInputDoNotFail) {
   for (std::string_view html : {std::string_view(""), std::string_view("<<<>>>"), std::string_view("\0\xff\xfe", 3),
                                 std::string_view("<table><tr><td><form><input name=a></td></tr></form>")}) {
-    corpus::html_doc_t doc = corpus::parse_html(html, "https://site.test/");
+    htmlimport::html_doc_t doc = htmlimport::parse_html(html, "https://site.test/");
     if (!doc) continue;  // nothing to import
-    corpus::imported_page_t page = corpus::import_page(*doc, "https://site.test/");
-    EXPECT_EQ(page.element_of.size(), corpus::element_count(*doc));
+    htmlimport::imported_page_t page = htmlimport::import_page(*doc, "https://site.test/");
+    EXPECT_EQ(page.element_of.size(), element_count(*doc));
   }
 }
 

@@ -1,0 +1,184 @@
+// Recognizing a large framed page against the manifests a site might have, next to the
+// reference: a bare walk of the same document model that touches every element once through
+// the same DOM interfaces. Recognition runs at every activation on the browser's user-interface
+// thread, so its cost is kept within a small multiple of the walk; BM_RecognitionOverBareWalk
+// reports that multiple as the counter "ratio".
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docmodel/page.h"
+#include "include_extension/controls/ControlKey.h"
+#include "include_extension/dom/Utils.h"
+#include "include_extension/recognition/recognizer.h"
+#include "xpcom/ns_string.h"
+
+using qvext::controls::encode_key;
+using qvext::controls::key_record_t;
+using qvext::dom::GetDocumentWindow;
+using qvext::recognition::CPageStateCache;
+using qvext::recognition::fixed_manifests_t;
+using qvext::recognition::page_recognizer_t;
+using qvext::recognition::page_state_t;
+
+namespace {
+
+constexpr int kFrames = 5;
+constexpr int kFormsPerFrame = 20;
+constexpr int kInputsPerForm = 20;  // 2,000 controls in all
+constexpr int kManifests = 100;
+constexpr char kAddress[] = "https://www.big.test/portal/login";
+
+// Five frame documents under a top document; each frame holds 20 forms of 20 controls (text,
+// password, check box and radio inputs), each with a caption before it.
+docmodel::page_t build_page() {
+  docmodel::page_t page(kAddress);
+  auto& body = page.top().body();
+  body.add("h1").add_text("Portal");
+  for (int f = 0; f < kFrames; ++f) {
+    auto& doc = body.add("iframe", {{"name", "f" + std::to_string(f)}})
+                    .attach_document("https://www.big.test/frame" + std::to_string(f));
+    auto& fbody = doc.body();
+    for (int k = 0; k < kFormsPerFrame; ++k) {
+      std::string form = "form" + std::to_string(f) + "_" + std::to_string(k);
+      auto& fe = fbody.add("form", {{"name", form}});
+      for (int i = 0; i < kInputsPerForm; ++i) {
+        std::string id = "c" + std::to_string(f) + "_" + std::to_string(k) + "_" + std::to_string(i);
+        const char* type = i % 10 == 1 ? "password" : i % 10 == 2 ? "checkbox" : i % 10 == 3 ? "radio" : "text";
+        auto& row = fe.add("div");
+        row.add("span").add_text("Caption " + id);
+        row.add("input", {{"type", type}, {"id", id}, {"name", "n" + id}});
+      }
+    }
+  }
+  return page;
+}
+
+manifests::field field_for(const std::string& form, const std::string& id, bool password) {
+  manifests::field fl;
+  fl.type = manifests::ft_edit;
+  fl.password = password;
+  fl.useit = true;
+  fl.path = encode_key(key_record_t::for_control(form, id, "n" + id), nullptr);
+  return fl;
+}
+
+// 100 manifests of the site, each with a logon form and a password-change form. The address
+// patterns vary (the page itself, another path of the site, another host of it); every tenth
+// logon form names a control that is not there.
+std::vector<manifests::manifest> build_manifests() {
+  std::vector<manifests::manifest> all;
+  for (int n = 0; n < kManifests; ++n) {
+    int f = n % kFrames, k = (n * 7) % kFormsPerFrame;
+    std::string form = "form" + std::to_string(f) + "_" + std::to_string(k);
+    std::string stem = "c" + std::to_string(f) + "_" + std::to_string(k) + "_";
+    manifests::manifest m;
+    m.filename = "site" + std::to_string(n) + ".xml";
+    manifests::form logon;
+    logon.fcontext.name = 0;
+    logon.detection.web_checkurl = true;
+    logon.detection.web_murl = n % 3 == 0 ? kAddress : n % 3 == 1 ? "https://www.big.test/other" : "https://login.big.test/portal/login";
+    logon.options.choosename = "Site " + std::to_string(n);
+    logon.fields.push_back(field_for(form, stem + "0", false));
+    logon.fields.push_back(field_for(form, n % 10 == 9 ? stem + "missing" : stem + "1", true));
+    manifests::form change;
+    change.fcontext = {2, 1, 0};
+    change.detection = logon.detection;
+    change.fields.push_back(field_for(form, stem + "1", true));
+    change.fields.push_back(field_for(form, stem + "11", true));
+    change.fields.push_back(field_for(form, stem + "4", false));
+    m.forms = {logon, change};
+    all.push_back(std::move(m));
+  }
+  return all;
+}
+
+// The reference: every document reached through the frames, every element listed and asked
+// one thing (its tag name).
+std::size_t bare_walk(nsIDOMDocument* top) {
+  std::vector<nsCOMPtr<nsIDOMDocument>> docs;
+  nsCOMPtr<nsIDOMWindow> window;
+  nsCOMPtr<nsIDOMWindowCollection> frames;
+  PRUint32 count = 0;
+  if (NS_SUCCEEDED(GetDocumentWindow(top, getter_AddRefs(window))) &&
+      NS_SUCCEEDED(window->GetFrames(getter_AddRefs(frames))) && NS_SUCCEEDED(frames->GetLength(&count))) {
+    for (PRUint32 i = 0; i < count; ++i) {
+      nsCOMPtr<nsIDOMWindow> w;
+      nsCOMPtr<nsIDOMDocument> d;
+      if (NS_SUCCEEDED(frames->Item(i, getter_AddRefs(w))) && NS_SUCCEEDED(w->GetDocument(getter_AddRefs(d))))
+        docs.push_back(d);
+    }
+  }
+  docs.emplace_back(top);
+  std::size_t touched = 0;
+  xpcom::ns_string_t all(u"*");
+  for (auto& d : docs) {
+    nsCOMPtr<nsIDOMNodeList> list;
+    PRUint32 n = 0;
+    if (NS_FAILED(d->GetElementsByTagName(all, getter_AddRefs(list))) || NS_FAILED(list->GetLength(&n))) continue;
+    for (PRUint32 i = 0; i < n; ++i) {
+      nsCOMPtr<nsIDOMNode> node;
+      list->Item(i, getter_AddRefs(node));
+      nsCOMPtr<nsIDOMElement> e = do_QueryInterface(node);
+      xpcom::ns_string_t tag;
+      if (e && NS_SUCCEEDED(e->GetTagName(tag))) touched += tag.view().size() > 0;
+    }
+  }
+  return touched;
+}
+
+struct shared_t {
+  docmodel::page_t page = build_page();
+  std::shared_ptr<CPageStateCache> cache =
+      std::make_shared<CPageStateCache>([](nsISupports* d, bool) -> std::uint32_t { return d ? 1 : 0; });
+  page_recognizer_t recognizer{cache, {.manifests = std::make_shared<fixed_manifests_t>(build_manifests())}};
+};
+
+shared_t& shared() {
+  static shared_t s;
+  return s;
+}
+
+void BM_BareWalk(benchmark::State& state) {
+  auto doc = shared().page.document();
+  for (auto _ : state) benchmark::DoNotOptimize(bare_walk(doc));
+  state.counters["elements"] = double(bare_walk(doc));
+}
+
+void BM_Recognition(benchmark::State& state) {
+  auto doc = shared().page.document();
+  page_state_t page_state;
+  for (auto _ : state) benchmark::DoNotOptimize(shared().recognizer.recognize_page(doc, page_state));
+  state.counters["candidates"] = double(page_state.candidates.size());
+  state.counters["recognized"] = double(page_state.recognized.size());
+  state.counters["controls"] = double(page_state.summary.snapshot.size());
+}
+
+// Both in turn in every iteration, timed apart: the counter "ratio" is recognition's time over
+// the walk's.
+void BM_RecognitionOverBareWalk(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  auto doc = shared().page.document();
+  page_state_t page_state;
+  clock::duration walk{}, recognize{};
+  for (auto _ : state) {
+    auto t0 = clock::now();
+    benchmark::DoNotOptimize(bare_walk(doc));
+    auto t1 = clock::now();
+    benchmark::DoNotOptimize(shared().recognizer.recognize_page(doc, page_state));
+    auto t2 = clock::now();
+    walk += t1 - t0;
+    recognize += t2 - t1;
+  }
+  state.counters["ratio"] = double(recognize.count()) / double(walk.count());
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognitionOverBareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

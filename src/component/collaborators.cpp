@@ -1,0 +1,89 @@
+#include "component/module.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "agent/channel/channel_win32.h"
+#include "agent/protocol/window_system_win32.h"
+#include "agent/settings/library_settings_win32.h"
+#include "include_extension/handlers/agent_link.h"
+#include "include_extension/recognition/recognizer.h"
+#include "manifest/locations/location_source_win32.h"
+#include "manifest/locations/lookup_table_win32.h"
+#include "manifest/locations/manifest_store.h"
+#include "manifest/textfiles/dont_prompt_store.h"
+#include "manifest/textfiles/text_saver.h"
+
+namespace qvagentclient {
+namespace {
+
+// The process's settings as a shared collaborator; the settings themselves live as long as the
+// process.
+std::shared_ptr<agent_settings::settings_t> process_settings() {
+  return std::shared_ptr<agent_settings::settings_t>(&agent_settings::process_settings(),
+                                                     [](agent_settings::settings_t*) {});
+}
+
+// The manifests the Agent's lookup table lists for an address, read anew for every page: the
+// Agent rebuilds the table when manifests come and go.
+class lookup_manifests_t final : public qvext::recognition::manifest_source_t {
+ public:
+  std::vector<manifests::manifest> load_for_address(std::u16string_view address) override {
+    manifest_locations::manifest_store_t store(table_);
+    std::vector<manifests::manifest> list;
+    store.load_manifests_for_url(address, list);
+    return list;
+  }
+
+ private:
+  manifest_locations::shared_lookup_table_t table_;
+};
+
+// The don't-prompt list; saving it goes through the Agent, which owns the file.
+class prompt_list_t final : public qvext::recognition::prompt_list_t {
+ public:
+  prompt_list_t(std::shared_ptr<agent_channel::channel_t> channel, std::uint32_t manifest_message,
+                std::shared_ptr<agent_settings::settings_t> settings)
+      : channel_(std::move(channel)),
+        settings_(std::move(settings)),
+        saver_(*channel_, manifest_message, manifest_locations::process_template_locations()),
+        store_(*settings_, saver_) {}
+  bool listed(std::u16string_view address) override { return store_.query(address); }
+
+ private:
+  std::shared_ptr<agent_channel::channel_t> channel_;
+  std::shared_ptr<agent_settings::settings_t> settings_;
+  textfiles::text_saver_t saver_;
+  textfiles::dont_prompt_store_t store_;
+};
+
+}  // namespace
+
+CExtensionImpl::options_t component_options() {
+  CExtensionImpl::options_t options;
+  auto windows = ffagent_window::make_win32_window_system();
+  options.services.channel = agent_channel::make_win32_channel();
+  options.services.product_flags = [] { return agent_settings::process_product_flags(); };
+  // Recognition keeps its page states by the IDs this window's documents were given; the
+  // message window is installed after it, so that its page queries read those states.
+  options.bind_services = [windows](qvext::extension_services_t& services,
+                                    const qvext::documents::document_tracker_t& documents) {
+    auto settings = process_settings();
+    qvext::recognition::recognizer_sources_t sources;
+    sources.manifests = std::make_shared<lookup_manifests_t>();
+    sources.prompt_list =
+        std::make_shared<prompt_list_t>(services.channel, windows->messages().agent_manifest, settings);
+    sources.settings = settings;
+    qvext::recognition::add_recognition(
+        services,
+        [&documents](nsISupports* document, bool report_missing) {
+          return documents.document_id(document, report_missing);
+        },
+        std::move(sources));
+    qvext::handlers::install_agent_link(services, windows);
+  };
+  return options;
+}
+
+}  // namespace qvagentclient

@@ -1,0 +1,79 @@
+// How a page's address compares with the URL pattern of a manifest form, and the domain of an
+// address that the feedback display shows.
+//
+// Match kinds: 0 none; 1 the form asks for no address check (or has no pattern); 2 the address
+// does not match; 3 the whole address equals the pattern; 4 equal host and path (scheme, query
+// and fragment aside); 5 equal registrable domain and path on another host; 6 equal registrable
+// domain.
+//
+// Two rules keep a form's credentials with the site that owns them: "the same domain" means the
+// same registrable domain (public_suffix.h), never just the last two labels, so that sites
+// under a shared suffix (example.co.uk, user pages of a hosting service) are not each other's;
+// and a pattern that names https never matches a page served over plain http, so that a
+// network attacker cannot downgrade the page and collect what is filled in. Both refusals are
+// traced with the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "manifest/model.h"
+
+namespace qvext::recognition {
+
+enum url_match_kind : std::int32_t {
+  match_none = 0,
+  match_unchecked = 1,
+  match_different = 2,
+  match_exact = 3,
+  match_host_and_path = 4,
+  match_domain_and_path = 5,
+  match_domain = 6,
+};
+
+// True for the kinds under which a form is matched against the page (1 and 3 to 6).
+constexpr bool takes_part(std::int32_t kind) noexcept { return kind == 1 || (kind >= 3 && kind <= 6); }
+// True for the kinds that say the address belongs to the form's site (3 to 6).
+constexpr bool address_matches(std::int32_t kind) noexcept { return kind >= 3 && kind <= 6; }
+
+// The parts of an address that matching compares (UTF-8; letter case as written).
+struct address_parts_t {
+  std::string scheme;         // before "://"; empty when there is none
+  std::string host_and_path;  // after "://" up to "?" or "#"
+  std::string host;           // the host name: no user information, no port
+  std::string port;           // after the host's ":", empty when none
+  std::string path;           // from the end of the host and port up to "?" or "#"
+  // The registrable domain of the host (lower case) with ":port" when the address has one.
+  std::string domain() const;
+  std::string domain_and_path() const { return domain() + path; }
+};
+address_parts_t split_address(std::string_view address);
+
+// Why a comparison refused an address that the last two labels or the scheme alone would have
+// let through.
+enum class refusal_t { none, other_owner, downgrade };
+
+struct comparison_t {
+  std::int32_t kind = match_different;
+  refusal_t refusal = refusal_t::none;
+};
+
+// The pattern comparison of a page address with a pattern text: 3, 4, 5, 6 or 2 (letter case
+// ignored), with the refusals above.
+comparison_t compare_address(std::string_view address, std::string_view pattern);
+
+// The kind-6 answer of the wildcard pattern modes: the address and the pattern must name the
+// same registrable domain (and the pattern must not ask for https on an http page).
+comparison_t compare_wildcard(std::string_view address, std::string_view pattern);
+
+// The match kind of one form on a page address, traced as recognition traces it ("  URL list
+// is empty then compare fields only", "  URL DOES NOT MATCH: '%s'" and the refusals).
+std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address);
+
+// The domain of an address as the lookup table keys it and the feedback display shows it: the
+// host with its port, from its second-last label on ("login.example.com:443" gives
+// "example.com:443"; a host of one or two labels is its own domain). Letter case is kept.
+std::u16string address_domain(std::u16string_view address);
+
+}  // namespace qvext::recognition

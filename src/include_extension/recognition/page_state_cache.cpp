@@ -1,0 +1,130 @@
+#include "include_extension/recognition/page_state_cache.h"
+
+#include <utility>
+
+#include "include_extension/documents/DocumentAddress.h"
+#include "include_extension/dom/status_check.h"
+#include "tracecore/levels.h"
+#include "tracecore/trace.h"
+
+QV_TRACE_SOURCE("include_extension/PageStateCache.cpp");
+
+namespace qvext::recognition {
+
+CPageStateCache::CPageStateCache(document_id_source_t ids) : ids_(std::move(ids)) {}
+
+bool CPageStateCache::cached_state(nsISupports* document, page_state_t& state, bool insert) {
+  QV_SCOPE("CPageStateCache::cached_state");
+  const std::uint32_t id = ids_ ? ids_(document, true) : 0;
+  if (id == 0) return false;
+  bool found = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (insert) {
+      states_.insert_or_assign(id, state);
+    } else if (auto it = states_.find(id); it != states_.end()) {
+      state = it->second;
+    } else {
+      found = false;
+    }
+  }
+  QV_TRACE("docid = 0x%X, fInsert = %d, fRet = %d", unsigned(id), int(insert), int(found));
+  return found;
+}
+
+bool CPageStateCache::cached_erase(nsISupports* document) {
+  QV_SCOPE("CPageStateCache::cached_erase");
+  const std::uint32_t id = ids_ ? ids_(document, true) : 0;
+  if (id == 0) return false;
+  bool erased;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    erased = states_.erase(id) != 0;
+  }
+  QV_TRACE("docid = 0x%X, fRet = %d", unsigned(id), int(erased));
+  return erased;
+}
+
+void CPageStateCache::erase(std::uint32_t doc_id) {
+  if (doc_id == 0) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  states_.erase(doc_id);
+}
+
+std::size_t CPageStateCache::size() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return states_.size();
+}
+
+bool CPageStateCache::get_page_state(nsISupports* active_document, page_state_t& state) {
+  QV_SCOPE("QVIntrn::getPageState");
+  if (!active_document) {
+    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
+    return false;
+  }
+  if (documents::document_address(active_document).empty()) {
+    QV_TRACE_ERROR("url is empty", NS_ERROR_FAILURE);
+    return false;
+  }
+  documents::trace_document("document ", active_document);
+  if (!cached_state(active_document, state, false)) {
+    QV_TRACE_ERROR("null page state", NS_ERROR_FAILURE);
+    return false;
+  }
+  return true;
+}
+
+bool CPageStateCache::page_is_trained(nsISupports* active_document) {
+  QV_SCOPE("ffcomm_t::thepage_is_trained");
+  page_state_t state;
+  bool trained = false;
+  if (get_page_state(active_document, state)) {
+    QV_TRACE("recognized %d form(s) in page state cache ", int(state.recognized.size()));
+    trained = !state.recognized.empty();
+  }
+  QV_TRACE("fRet = %d", int(trained));
+  return trained;
+}
+
+bool is_password_change_screen(const page_state_t& state) noexcept {
+  if (state.summary.passwords != 2 && state.summary.passwords != 3) return false;
+  if (!state.recognized.empty() || state.manifests.empty()) return false;
+  for (const manifests::manifest& m : state.manifests)
+    if (m.alien) return false;
+  return true;
+}
+
+bool CPageStateCache::screen_is_password_change(nsISupports* active_document) {
+  QV_SCOPE("ffcomm_t::thescreen_is_passwordchange");
+  page_state_t state;
+  bool change = get_page_state(active_document, state) && is_password_change_screen(state);
+  QV_TRACE("fRet = %d", int(change));
+  return change;
+}
+
+bool CPageStateCache::page_is_good_for_logon(nsISupports* active_document) {
+  QV_SCOPE("ffcomm_t::thepage_is_goodforlogon");
+  page_state_t state;
+  bool good = get_page_state(active_document, state) && (state.summary.flags & sf_password) != 0;
+  QV_TRACE("fRet = %d", int(good));
+  return good;
+}
+
+manifest_icon_options_t CPageStateCache::page_manifest_options(nsISupports* active_document) {
+  QV_SCOPE("ffcomm_t::thepage_manifestoptions");
+  page_state_t state;
+  manifest_icon_options_t options;
+  bool found = false;
+  if (get_page_state(active_document, state) && state.recognized.size() == 1) {
+    const manifests::manifest& m = state.manifest_of(state.recognized.front());
+    if (const manifests::form* form = manifests::find_form(m, m.currentform)) {
+      options.icon_key = form->options.iconkey;
+      options.icon_location = form->options.iconlocation;
+      found = true;
+    }
+  }
+  QV_TRACE("fRet = %d", int(found));
+  return options;
+}
+
+}  // namespace qvext::recognition

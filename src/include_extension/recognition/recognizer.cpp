@@ -1,0 +1,230 @@
+#include "include_extension/recognition/recognizer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "include_extension/controls/Controls.h"
+#include "include_extension/documents/DocumentAddress.h"
+#include "include_extension/dom/status_check.h"
+#include "include_extension/recognition/address_match.h"
+#include "platform/utf.h"
+#include "tracecore/levels.h"
+#include "tracecore/trace.h"
+#include "xpcom/dom/nsIDOMDocument.h"
+#include "xpcom/nsCOMPtr.h"
+
+QV_TRACE_SOURCE("include_extension/Recognition.cpp");
+
+namespace qvext::recognition {
+namespace {
+
+class no_manifests_t final : public manifest_source_t {
+ public:
+  std::vector<manifests::manifest> load_for_address(std::u16string_view) override {
+    QV_TRACE("nothing to load");
+    return {};
+  }
+};
+
+class empty_prompt_list_t final : public prompt_list_t {
+ public:
+  bool listed(std::u16string_view) override { return false; }
+};
+
+class no_choice_t final : public form_chooser_t {
+ public:
+  std::optional<std::size_t> choose(const page_state_t&) override { return std::nullopt; }
+};
+
+std::int32_t useit_count(const manifests::form& form) {
+  return std::int32_t(std::count_if(form.fields.begin(), form.fields.end(), [](const manifests::field& f) { return f.useit; }));
+}
+
+// Steps 7 to 9: the address and the fields of every candidate, then the highest field score.
+std::vector<candidate_t> match_candidates(page_state_t& state, const controls::ffcontrols& controls,
+                                          std::u16string_view address) {
+  std::vector<candidate_t> matched;
+  for (candidate_t& c : state.candidates) {
+    const manifests::form& form = state.form_of(c);
+    c.url_match = form_url_match(form.detection, address);
+    if (!address_matches(c.url_match)) c.caption = 0;
+    if (state.manifest_of(c).alien) c.flags |= cf_alien;
+    if (!takes_part(c.url_match)) continue;
+    std::optional<controls::key_table_t> table = controls::form_key_table(form);
+    if (controls.form_match(form, table ? &*table : nullptr)) {
+      c.flags |= cf_content;
+      c.field_score = useit_count(form);
+    }
+  }
+  std::int32_t highest = 0;
+  for (const candidate_t& c : state.candidates)
+    if ((c.flags & cf_content) && takes_part(c.url_match)) highest = std::max(highest, c.field_score);
+  for (candidate_t& c : state.candidates) {
+    if (!(c.flags & cf_content) || !takes_part(c.url_match)) continue;
+    if (c.field_score == highest) c.flags |= cf_most_fields;
+    matched.push_back(c);
+  }
+  return matched;
+}
+
+}  // namespace
+
+page_recognizer_t::page_recognizer_t(std::shared_ptr<CPageStateCache> cache, recognizer_sources_t sources)
+    : cache_(std::move(cache)), sources_(std::move(sources)) {
+  if (!sources_.manifests) sources_.manifests = std::make_shared<no_manifests_t>();
+  if (!sources_.prompt_list) sources_.prompt_list = std::make_shared<empty_prompt_list_t>();
+  if (!sources_.chooser) sources_.chooser = std::make_shared<no_choice_t>();
+}
+
+bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& state) {
+  QV_SCOPE("QVIntrn::recognizePage");
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+  if (!doc) {
+    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
+    return false;
+  }
+  const std::u16string address = documents::document_address(doc);
+  if (address.empty()) {
+    QV_TRACE_ERROR("url is empty", NS_ERROR_FAILURE);
+    return false;
+  }
+  documents::trace_document("document ", doc);
+
+  state.reset();
+  state.manifests = sources_.manifests->load_for_address(address);
+  if (state.manifests.empty()) {
+    QV_TRACE("nothing loaded");
+    return false;
+  }
+  std::uint32_t sequence = kFirstSequence;
+  for (std::size_t m = 0; m < state.manifests.size(); ++m)
+    for (std::size_t f = 0; f < state.manifests[m].forms.size(); ++f) {
+      candidate_t c;
+      c.manifest = m;
+      c.form = f;
+      c.sequence = sequence++;
+      state.candidates.push_back(c);
+    }
+
+  controls::ffcontrols controls(doc);
+  if (controls.count() == 0) {
+    QV_TRACE("no controls on this page");
+    return false;
+  }
+
+  std::vector<candidate_t> matched = match_candidates(state, controls, address);
+  std::sort(matched.begin(), matched.end(), ranks_before_t(state));
+  if (matched.size() >= 2 && tracecore::on()) {
+    for (const candidate_t& c : matched) {
+      const manifests::form& form = state.form_of(c);
+      const std::uint16_t word = option_word(c);
+      QV_TRACE(QV_LEVEL(0B) "Name '%15s' form[%d] score[%04x]: %s", form.options.choosename.c_str(),
+               int(form.fcontext.name), unsigned(word), option_text(word).c_str());
+    }
+  }
+  if (!matched.empty()) {
+    const std::uint16_t best = option_word(matched.front());
+    for (const candidate_t& c : matched)
+      if (option_word(c) == best) state.recognized.push_back(c);
+  }
+  if (state.recognized.size() == 1) {
+    const candidate_t& only = state.recognized.front();
+    state.manifest_of(only).currentform = state.form_of(only).fcontext.name;
+  }
+  if (state.recognized.empty())
+    QV_TRACE("Not recognized");
+  else
+    QV_TRACE("Recognized %d form(s)", int(state.recognized.size()));
+
+  state.summary.flags = sf_filled;
+  if (controls.has_password_field()) state.summary.flags |= sf_password | sf_password_too;
+  state.summary.passwords = controls.password_field_count();
+  state.summary.snapshot = controls.snapshot("");
+
+  if (!cache_->cached_state(document, state, true)) {
+    QV_TRACE(QV_LEVEL(04) "null cached_insert.");
+    return false;
+  }
+  return !state.recognized.empty();
+}
+
+bool page_recognizer_t::update_page_state(nsISupports* active_document) {
+  QV_SCOPE("CExtensionImpl::updatePageState");
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(active_document);
+  if (!doc) {
+    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
+    return false;
+  }
+  cache_->cached_erase(doc);
+  page_state_t state;
+  return recognize_page(doc, state);
+}
+
+std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const page_state_t& state) {
+  if (state.recognized.empty()) return std::nullopt;
+  std::optional<manifests::manifest> chosen;
+  if (state.recognized.size() == 1) {
+    chosen = state.manifest_of(state.recognized.front());
+  } else {
+    std::optional<std::size_t> pick = sources_.chooser->choose(state);
+    if (!pick || *pick >= state.recognized.size()) return std::nullopt;
+    const candidate_t& c = state.recognized[*pick];
+    chosen = state.manifest_of(c);
+    chosen->currentform = state.form_of(c).fcontext.name;
+  }
+  // The Agent names the fields to fill by accid.
+  for (manifests::form& form : chosen->forms)
+    for (manifests::field& field : form.fields) field.accid = field.fieldid;
+  return chosen;
+}
+
+bool page_recognizer_t::feedback_decision(nsISupports* active_document, int& mode) {
+  QV_SCOPE("CExtensionImpl::isShowFeedback");
+  mode = 0;
+  if (cache_->page_is_trained(active_document)) return true;
+  // A value that is 0, not a number or missing counts as on, like a failed read.
+  const bool prompt = sources_.settings ? sources_.settings->query_flag(u"show_training_prompt", true) : true;
+  if (!prompt) return false;
+  if (cache_->screen_is_password_change(active_document)) {
+    mode = 2;
+    return true;
+  }
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(active_document);
+  if (!doc) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return false;
+  }
+  const std::u16string address = documents::document_address(doc);
+  if (address.empty()) {
+    QV_TRACE_ERROR("documenturl is empty", NS_ERROR_FAILURE);
+    return false;
+  }
+  if (sources_.prompt_list->listed(address)) return false;
+  controls::ffcontrols controls(doc);
+  if (!controls.has_password_field()) return false;
+  mode = 1;
+  return true;
+}
+
+std::u16string page_recognizer_t::web_domain_name(nsISupports* active_document) {
+  QV_SCOPE("QVIntrn::getwebdomainname");
+  if (!active_document) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return {};
+  }
+  const std::u16string address = documents::document_address(active_document);
+  if (address.empty()) {
+    QV_TRACE_ERROR("empty url", NS_ERROR_FAILURE);
+    return {};
+  }
+  return address_domain(address);
+}
+
+void add_recognition(extension_services_t& services, document_id_source_t ids, recognizer_sources_t sources) {
+  if (services.recognition || services.page_states) return;
+  auto cache = std::make_shared<CPageStateCache>(std::move(ids));
+  services.page_states = cache;
+  services.recognition = std::make_shared<page_recognizer_t>(std::move(cache), std::move(sources));
+}
+
+}  // namespace qvext::recognition

@@ -1,5 +1,6 @@
 #include "include_extension/controls/Controls.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "include_extension/controls/Labels.h"
@@ -82,17 +83,24 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
     if (NS_FAILED(NSOK(document->GetElementsByTagName(borrow(tag), getter_AddRefs(list)))) ||
         NS_FAILED(NSPTR(list)) || NS_FAILED(NSOK(list->GetLength(&length))))
       continue;
+    // Room for the whole list, growing geometrically: one document after another must not
+    // move every control collected so far.
+    if (controls_.size() + length > controls_.capacity())
+      controls_.reserve(std::max<std::size_t>(controls_.size() + length, 2 * controls_.capacity()));
     for (PRUint32 i = 0; i < length; ++i) {
       nsCOMPtr<nsIDOMNode> node;
       if (NS_FAILED(list->Item(i, getter_AddRefs(node))) || !node) {
         errorf(NS_ERROR_INVALID_POINTER, "null element: %d", int(i));
         continue;
       }
-      ffcontrol control(table_, node, document);
-      if (control.type == kind_unknown) continue;
+      // Built in place: a control is large, and most nodes of these lists are controls.
+      ffcontrol& control = controls_.emplace_back(table_, node, document);
+      if (control.type == kind_unknown) {
+        controls_.pop_back();
+        continue;
+      }
       if (!top) control.frame_url = url;
       if (control.type == kind_psw) ++passwords_;
-      controls_.push_back(std::move(control));
     }
     QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "Total <%s> = %d.", utf8(tag).c_str(), int(length));
   }

@@ -1,0 +1,46 @@
+// What every benchmark program prints after Google Benchmark's own table: each of its ratios
+// (our code's CPU time over its reference's, both from this run) against the goal, and the
+// peak heap of the runs that measure it.
+//
+//   int main(int argc, char** argv) {
+//     return qvbench::run(argc, argv, {{"collect controls", "BM_Collect/400", "BM_Walk/400", 3.0}});
+//   }
+//
+// With --benchmark_repetitions=N each time is the median of the N repetitions.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qvbench {
+
+struct ratio_t {
+  std::string what;       // the line's caption
+  std::string ours;       // benchmark names as Google Benchmark prints them, arguments included
+  std::string reference;
+  double goal = 0;        // the ratio to stay at or under; 0: none, the line only informs
+};
+
+// Runs the benchmarks the command line selects and prints the ratios whose two sides ran.
+// Returns main's status.
+int run(int argc, char** argv, const std::vector<ratio_t>& ratios);
+
+// Heap taken by operator new in this program (every thread), counted by the allocator this
+// library puts in place.
+std::size_t heap_in_use() noexcept;
+
+// Peak heap above the level at construction, while it lives.
+class heap_peak_t {
+ public:
+  heap_peak_t() noexcept;
+  std::size_t peak() const noexcept;  // bytes above the starting level
+
+ private:
+  std::size_t start_;
+};
+
+// Records a measured peak for the summary: caption, peak bytes, input bytes.
+void report_heap(const std::string& what, std::size_t peak, std::size_t input);
+
+}  // namespace qvbench

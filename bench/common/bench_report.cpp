@@ -13,22 +13,25 @@
 
 namespace {
 
-// Bytes held through operator new, as the C library counts each block, and the highest value
-// since the last reset of the peak.
-std::atomic<std::size_t> g_in_use{0};
-std::atomic<std::size_t> g_peak{0};
+// While a heap meter lives, the bytes operator new hands out and takes back (as the C library
+// counts each block) and their highest net sum since the meter started. The counting costs
+// nothing measurable while no meter lives, so the timed runs are not slowed.
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_net{0};
+std::atomic<long long> g_peak{0};
 
 void count_in(void* p) noexcept {
-  if (!p) return;
-  const std::size_t size = malloc_usable_size(p);
-  const std::size_t now = g_in_use.fetch_add(size, std::memory_order_relaxed) + size;
-  std::size_t peak = g_peak.load(std::memory_order_relaxed);
+  if (!p || !g_counting.load(std::memory_order_relaxed)) return;
+  const auto size = static_cast<long long>(malloc_usable_size(p));
+  const long long now = g_net.fetch_add(size, std::memory_order_relaxed) + size;
+  long long peak = g_peak.load(std::memory_order_relaxed);
   while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
   }
 }
 
 void count_out(void* p) noexcept {
-  if (p) g_in_use.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  if (p && g_counting.load(std::memory_order_relaxed))
+    g_net.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 
 void* allocate(std::size_t size) {
@@ -145,13 +148,22 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releas
 
 namespace qvbench {
 
-std::size_t heap_in_use() noexcept { return g_in_use.load(std::memory_order_relaxed); }
+heap_meter_t::heap_meter_t() noexcept {
+  g_net.store(0, std::memory_order_relaxed);
+  g_peak.store(0, std::memory_order_relaxed);
+  g_counting.store(true, std::memory_order_seq_cst);
+}
 
-heap_peak_t::heap_peak_t() noexcept : start_(heap_in_use()) { g_peak.store(start_, std::memory_order_relaxed); }
+heap_meter_t::~heap_meter_t() { g_counting.store(false, std::memory_order_seq_cst); }
 
-std::size_t heap_peak_t::peak() const noexcept {
-  const std::size_t p = g_peak.load(std::memory_order_relaxed);
-  return p > start_ ? p - start_ : 0;
+std::size_t heap_meter_t::peak() const noexcept {
+  const long long p = g_peak.load(std::memory_order_relaxed);
+  return p > 0 ? std::size_t(p) : 0;
+}
+
+std::size_t heap_meter_t::net() const noexcept {
+  const long long n = g_net.load(std::memory_order_relaxed);
+  return n > 0 ? std::size_t(n) : 0;
 }
 
 void report_heap(const std::string& what, std::size_t peak, std::size_t input) {
@@ -187,7 +199,7 @@ int run(int argc, char** argv, const std::vector<ratio_t>& ratios) {
                 readable_time(reference).c_str(), ratio, goal, n_ours, n_reference);
   }
   if (!heap_lines().empty()) {
-    std::printf("\nPeak heap (operator new, above the level before the run):\n");
+    std::printf("\nPeak heap (operator new, net of what the run allocated and freed):\n");
     for (const auto& line : heap_lines())
       std::printf("  %-46s %10s for %10s of input (%.2fx)\n", line.what.c_str(), readable_bytes(line.peak).c_str(),
                   readable_bytes(line.input).c_str(), line.input ? double(line.peak) / double(line.input) : 0.0);

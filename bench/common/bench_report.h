@@ -26,18 +26,16 @@ struct ratio_t {
 // Returns main's status.
 int run(int argc, char** argv, const std::vector<ratio_t>& ratios);
 
-// Heap taken by operator new in this program (every thread), counted by the allocator this
-// library puts in place.
-std::size_t heap_in_use() noexcept;
-
-// Peak heap above the level at construction, while it lives.
-class heap_peak_t {
+// Counts the heap operator new hands out while it lives (one meter at a time; the allocator
+// this library puts in place counts nothing otherwise, so timed runs are not slowed).
+class heap_meter_t {
  public:
-  heap_peak_t() noexcept;
-  std::size_t peak() const noexcept;  // bytes above the starting level
-
- private:
-  std::size_t start_;
+  heap_meter_t() noexcept;
+  ~heap_meter_t();
+  heap_meter_t(const heap_meter_t&) = delete;
+  heap_meter_t& operator=(const heap_meter_t&) = delete;
+  std::size_t peak() const noexcept;  // the highest net sum of bytes taken since construction
+  std::size_t net() const noexcept;   // bytes taken and not given back since construction
 };
 
 // Records a measured peak for the summary: caption, peak bytes, input bytes.

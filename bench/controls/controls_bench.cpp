@@ -187,9 +187,9 @@ struct measured_page_t {
   docmodel::page_t page;
   explicit measured_page_t(int per_frame) : page(build(per_frame, heap)) {}
   static docmodel::page_t build(int per_frame, std::size_t& heap) {
-    const std::size_t before = qvbench::heap_in_use();
+    qvbench::heap_meter_t meter;
     docmodel::page_t p = build_page(per_frame);
-    heap = qvbench::heap_in_use() - before;
+    heap = meter.net();
     return p;
   }
 };
@@ -232,14 +232,17 @@ void BM_CollectControls(benchmark::State& state) {
   }
   state.counters["controls"] = double(n);
   if (per_frame == 2 * kInputsPerFrame) {
-    qvbench::heap_peak_t heap;
+    std::size_t peak = 0;
     {
-      ffcontrols c(doc);
-      benchmark::DoNotOptimize(c.count());
+      qvbench::heap_meter_t heap;
+      {
+        ffcontrols c(doc);
+        benchmark::DoNotOptimize(c.count());
+      }
+      peak = heap.peak();
     }
-    state.counters["peak_heap_bytes"] = double(heap.peak());
-    qvbench::report_heap("collect controls, doubled page (input: its model)", heap.peak(),
-                         shared().doubled_page.heap);
+    state.counters["peak_heap_bytes"] = double(peak);
+    qvbench::report_heap("collect controls, doubled page (input: its model)", peak, shared().doubled_page.heap);
   }
 }
 

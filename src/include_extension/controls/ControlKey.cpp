@@ -263,6 +263,23 @@ key_record_t decode_key(std::string_view key, const key_table_t* table) {
   return r;
 }
 
+std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch) {
+  constexpr std::string_view kSid = "[sid]";
+  if (table && key.substr(0, kSid.size()) == kSid &&
+      key.find_first_of("[\\", kSid.size()) == std::string_view::npos) {
+    std::string_view body = key.substr(kSid.size());
+    const std::size_t first = body.find('.');
+    if (first == std::string_view::npos) return {};  // no c1 component
+    std::string_view part = body.substr(first + 1);
+    part = part.substr(0, part.find('.'));
+    const auto index = parse_hex(part);
+    const std::string* text = index ? table->at(*index) : nullptr;
+    return text ? std::string_view(*text) : std::string_view();
+  }
+  scratch = decode_key(key, table).c1;
+  return scratch;
+}
+
 std::optional<std::string_view> c1_stripped(std::string_view c1) {
   if (c1.find(kUnnamedFormMarker) == std::string_view::npos) return std::nullopt;
   std::size_t dot = c1.find('.');

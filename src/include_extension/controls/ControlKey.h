@@ -80,6 +80,12 @@ std::string encode_control_key(std::string_view form, std::string_view id, std::
 // Never fails: what cannot be understood decodes as empty.
 key_record_t decode_key(std::string_view key, const key_table_t* table);
 
+// The c1 of a key, as decode_key(key, table).c1 gives it. A key of the plain shape a
+// collection writes ("[sid]" then indexes, no escape, no other section) is read without
+// decoding the whole record and the view points into the table; any other key is decoded into
+// `scratch`, which the view then shows.
+std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch);
+
 // The comparison of a control's c1 (a) with a manifest field's c1 (b): equal; or both carry
 // the unnamed-form marker and agree after their form part ("name stripped"); or b ends with
 // "." and equals a up to and including a's second dot (the field names a form and id, any

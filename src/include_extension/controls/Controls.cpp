@@ -109,11 +109,13 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
 
 void ffcontrols::build_index() const {
   index_t index;
+  index.exact.reserve(controls_.size());
+  std::string scratch;
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    std::string c1 = decode_key(controls_[i].key, &table_).c1;
+    const std::string_view c1 = key_c1(controls_[i].key, &table_, scratch);
     if (auto s = c1_stripped(c1)) index.stripped.emplace(std::string(*s), i);
     if (auto p = c1_form_and_id(c1)) index.form_and_id.emplace(std::string(*p), i);
-    index.exact.emplace(std::move(c1), i);  // emplace keeps the first position
+    index.exact.emplace(std::string(c1), i);  // emplace keeps the first position
   }
   index_ = std::move(index);
 }
@@ -121,17 +123,18 @@ void ffcontrols::build_index() const {
 std::optional<std::size_t> ffcontrols::find_control_index(const manifests::field& field,
                                                         const key_table_t* field_table) const {
   if (!index_) build_index();
-  const std::string b = decode_key(field.path, field_table).c1;
+  std::string field_scratch, control_scratch;
+  const std::string_view b = key_c1(field.path, field_table, field_scratch);
   std::optional<std::size_t> best;
-  auto consider = [&](const std::unordered_map<std::string, std::size_t>& map, std::string_view text) {
-    auto it = map.find(std::string(text));
+  auto consider = [&](const positions_t& map, std::string_view text) {
+    auto it = map.find(text);
     if (it != map.end() && (!best || it->second < *best)) best = it->second;
   };
   consider(index_->exact, b);
   if (auto s = c1_stripped(b)) consider(index_->stripped, *s);
   if (!b.empty() && b.back() == '.') consider(index_->form_and_id, b);
   // The winner is compared once more with the full rule, which also traces how it matched.
-  if (best && !c1_matches(decode_key(controls_[*best].key, &table_).c1, b)) best.reset();
+  if (best && !c1_matches(key_c1(controls_[*best].key, &table_, control_scratch), b)) best.reset();
   return best;
 }
 

@@ -184,6 +184,41 @@ TEST(ControlKey, ControlKeyBuilderAgreesWithTheEncoder) {
   }
 }
 
+// The quick read of c1 agrees with the full decoding on every shape of key, with and without
+// a table.
+TEST(ControlKey, QuickC1AgreesWithTheDecoder) {
+  const key_table_t table = key_table_t::from_names("101:f.i.n:f:a\\.b");
+  struct c1_case_t {
+    const char* what;
+    std::string key;
+    bool with_table = true;
+  };
+  const c1_case_t cases[] = {
+      {.what = "the plain shape a collection writes", .key = "[sid]0.1.2.."},
+      {.what = "no form component", .key = "[sid]0.1..."},
+      {.what = "an index past the table", .key = "[sid]0.9.2.."},
+      {.what = "an index that is not hexadecimal", .key = "[sid]0.zz.2.."},
+      {.what = "an oversized index", .key = "[sid]0.1234567890abcdef0.2.."},
+      {.what = "no c1 at all", .key = "[sid]0"},
+      {.what = "c1 last, without a dot after it", .key = "[sid]0.3"},
+      {.what = "an empty c1", .key = "[sid]0..2.."},
+      {.what = "an escaped dot", .key = "[sid]0.1\\.2.."},
+      {.what = "a did2 section after the sid", .key = "[sid]0.1.2..[did2]1.2"},
+      {.what = "a section before the sid", .key = "[did2]1[sid]0.1.2.."},
+      {.what = "text before the section", .key = "x[sid]0.1.2.."},
+      {.what = "another section only", .key = "[other]0.1"},
+      {.what = "an empty key", .key = ""},
+      {.what = "text encoding, no table", .key = "[sid]101.a_b\\.x.c..", .with_table = false},
+      {.what = "the plain shape without a table", .key = "[sid]0.1.2..", .with_table = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.key);
+    const key_table_t* t = c.with_table ? &table : nullptr;
+    std::string scratch;
+    EXPECT_EQ(key_c1(c.key, t, scratch), decode_key(c.key, t).c1);
+  }
+}
+
 TEST(ControlKeyMatch, RulesOfTheComparison) {
   const std::string m(kUnnamedFormMarker);
   struct match_case_t {

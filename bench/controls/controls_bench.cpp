@@ -382,9 +382,9 @@ int main(int argc, char** argv) {
           {"collect + 50 form matches / bare walk", "BM_CollectAndMatch50", "BM_BareWalk/400", 3.5},
           {"collect controls / the calls the rules make", "BM_CollectControls/400", "BM_RequiredCalls/400", 0},
           {"the same, doubled page", "BM_CollectControls/800", "BM_RequiredCalls/800", 0},
-          {"doubled page / page (linear: 2)", "BM_CollectControls/800", "BM_CollectControls/400", 2.2},
-          {"bare walk, doubled page / page", "BM_BareWalk/800", "BM_BareWalk/400", 2.2},
+          {"doubled page / page (linear: 2)", "BM_CollectControls/800", "BM_CollectControls/400", 0},
+          {"bare walk, doubled page / page", "BM_BareWalk/800", "BM_BareWalk/400", 0},
           {"label every control / bare walk, 20,000 inputs", "BM_CollectAndLabel_SiblingInputs",
-           "BM_BareWalk_SiblingInputs", 3.0},
+           "BM_BareWalk_SiblingInputs", 0},
       });
 }

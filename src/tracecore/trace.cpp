@@ -151,7 +151,7 @@ char* digits_before(char* end, unsigned long long value, unsigned base, bool upp
 }
 
 // Formats the conversions trace texts use (d i u x X s c and %%, the flags '-' and '0', a
-// width, the lengths l, ll and z) as the C library does. Returns the length written with its
+// width, the length l) as the C library does. Returns the length written with its
 // terminator, or -1 for anything else (another conversion or flag, a precision, a null text,
 // a result that does not fit): the caller then has vsnprintf format the whole text, so the
 // text is the same either way.
@@ -188,17 +188,13 @@ int format_common(char* out, std::size_t size, const char* f, va_list args) noex
       width = width * 10 + std::size_t(*f++ - '0');
       if (width > kMaxWide * 3) return -1;
     }
-    enum { plain, l, ll, z } length = plain;
+    // The lengths whose support differs between C libraries (ll, z, I64, ...) are the
+    // library's to format.
+    enum { plain, l } length = plain;
     if (*f == 'l') {
       ++f;
       length = l;
-      if (*f == 'l') {
-        ++f;
-        length = ll;
-      }
-    } else if (*f == 'z') {
-      ++f;
-      length = z;
+      if (*f == 'l') return -1;
     }
     char digits[24];
     char* const digits_end = digits + sizeof digits;
@@ -209,10 +205,7 @@ int format_common(char* out, std::size_t size, const char* f, va_list args) noex
     switch (conversion) {
       case 'd':
       case 'i': {
-        long long v = length == ll  ? va_arg(args, long long)
-                      : length == l ? va_arg(args, long)
-                      : length == z ? va_arg(args, std::ptrdiff_t)
-                                    : va_arg(args, int);
+        long long v = length == l ? va_arg(args, long) : va_arg(args, int);
         negative = v < 0;
         const unsigned long long magnitude =
             negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
@@ -222,10 +215,7 @@ int format_common(char* out, std::size_t size, const char* f, va_list args) noex
       case 'u':
       case 'x':
       case 'X': {
-        unsigned long long v = length == ll  ? va_arg(args, unsigned long long)
-                               : length == l ? va_arg(args, unsigned long)
-                               : length == z ? va_arg(args, std::size_t)
-                                             : va_arg(args, unsigned);
+        unsigned long long v = length == l ? va_arg(args, unsigned long) : va_arg(args, unsigned);
         text = digits_before(digits_end, v, conversion == 'u' ? 10 : 16, conversion == 'X');
         break;
       }

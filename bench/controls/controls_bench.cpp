@@ -1,7 +1,12 @@
 // Collecting the controls of a large framed page and matching 50 manifest forms against it,
-// next to the reference: a bare walk of the same document model that touches every element
-// once through the same DOM interfaces (frames, element lists, one call per element).
+// next to two references over the same document model in the same run: a bare walk that
+// touches every element once through the same DOM interfaces (frames, element lists, one call
+// per element), and the page calls collection cannot do without (the same lists, and per
+// input the type, form, name, id, value or check and the two sizes, through the same
+// interface queries), with nothing kept.
 #include <benchmark/benchmark.h>
+
+#include "bench_report.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "include_extension/controls/ControlKey.h"
 #include "include_extension/controls/Controls.h"
 #include "include_extension/dom/Utils.h"
+#include "xpcom/dom/dom.h"
 #include "xpcom/ns_string.h"
 
 using qvext::controls::encode_key;
@@ -110,9 +116,88 @@ std::size_t bare_walk(nsIDOMDocument* top) {
   return touched;
 }
 
+// The page calls the collection rules make, in the same order, with nothing kept: the floor
+// under any collection on this document model.
+template <class NSI>
+bool sizes(nsIDOMHTMLElement* element, std::size_t& touched) {
+  nsCOMPtr<NSI> ns = do_QueryInterface(element);
+  if (!ns) return false;
+  PRInt32 width = 0, height = 0;
+  if (ns->GetOffsetWidth(&width) == NS_OK && width != 0) ns->GetOffsetHeight(&height);
+  touched += width != 0 && height != 0;
+  return true;
+}
+
+void required_calls_in(nsIDOMDocument* d, std::size_t& touched) {
+  nsCOMPtr<nsIDOMHTMLDocument> html = do_QueryInterface(d);
+  xpcom::ns_string_t url;
+  if (html) html->GetURL(url);
+  for (const char16_t* tag : ffcontrols::s_aesEnumTags) {
+    nsCOMPtr<nsIDOMNodeList> list;
+    PRUint32 n = 0;
+    if (d->GetElementsByTagName(xpcom::ns_string_t(tag), getter_AddRefs(list)) != NS_OK ||
+        list->GetLength(&n) != NS_OK)
+      continue;
+    for (PRUint32 i = 0; i < n; ++i) {
+      nsCOMPtr<nsIDOMNode> node;
+      list->Item(i, getter_AddRefs(node));
+      nsCOMPtr<nsIDOMHTMLElement> e = do_QueryInterface(node);
+      nsCOMPtr<nsIDOMHTMLInputElement> input = do_QueryInterface(e);
+      if (!input) continue;
+      xpcom::ns_string_t type;
+      input->GetType(type);
+      const std::u16string_view t = type.view();
+      if (t != u"text" && t != u"password" && t != u"checkbox" && t != u"radio") continue;
+      nsCOMPtr<nsIDOMHTMLFormElement> form;
+      xpcom::ns_string_t form_name, name, id, value;
+      if (input->GetForm(getter_AddRefs(form)) == NS_OK && form) form->GetName(form_name);
+      input->GetName(name);
+      input->GetId(id);
+      PRBool checked = PR_FALSE;
+      if (t == u"checkbox" || t == u"radio") input->GetChecked(&checked);
+      else if (t == u"text") input->GetValue(value);
+      sizes<nsIDOMNSHTMLElement_1_8>(e, touched) || sizes<nsIDOMNSHTMLElement_1_9>(e, touched) ||
+          sizes<nsIDOMNSHTMLElement_1_9_1>(e, touched);
+    }
+  }
+}
+
+std::size_t required_calls(nsIDOMDocument* top) {
+  std::vector<nsCOMPtr<nsIDOMDocument>> docs;
+  nsCOMPtr<nsIDOMWindow> window;
+  nsCOMPtr<nsIDOMWindowCollection> frames;
+  PRUint32 count = 0;
+  if (GetDocumentWindow(top, getter_AddRefs(window)) == NS_OK && window->GetFrames(getter_AddRefs(frames)) == NS_OK &&
+      frames->GetLength(&count) == NS_OK) {
+    for (PRUint32 i = 0; i < count; ++i) {
+      nsCOMPtr<nsIDOMWindow> w;
+      nsCOMPtr<nsIDOMDocument> d;
+      if (frames->Item(i, getter_AddRefs(w)) == NS_OK && w->GetDocument(getter_AddRefs(d)) == NS_OK) docs.push_back(d);
+    }
+  }
+  docs.emplace_back(top);
+  std::size_t touched = 0;
+  for (auto& d : docs) required_calls_in(d, touched);
+  return touched;
+}
+
+// The page, and the heap its document model takes (what the collection's heap is set beside).
+struct measured_page_t {
+  std::size_t heap = 0;
+  docmodel::page_t page;
+  explicit measured_page_t(int per_frame) : page(build(per_frame, heap)) {}
+  static docmodel::page_t build(int per_frame, std::size_t& heap) {
+    qvbench::heap_meter_t meter;
+    docmodel::page_t p = build_page(per_frame);
+    heap = meter.net();
+    return p;
+  }
+};
+
 struct shared_t {
   docmodel::page_t page = build_page(kInputsPerFrame);
-  docmodel::page_t doubled = build_page(2 * kInputsPerFrame);
+  measured_page_t doubled_page{2 * kInputsPerFrame};
+  docmodel::page_t& doubled = doubled_page.page;
   std::vector<manifests::form> forms = build_forms();
   nsCOMPtr<nsIDOMDocument> document(int per_frame) const {
     return per_frame == kInputsPerFrame ? page.document() : doubled.document();
@@ -130,8 +215,15 @@ void BM_BareWalk(benchmark::State& state) {
   state.counters["elements"] = double(bare_walk(doc));
 }
 
-void BM_CollectControls(benchmark::State& state) {
+void BM_RequiredCalls(benchmark::State& state) {
   auto doc = shared().document(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(required_calls(doc));
+  state.counters["visible"] = double(required_calls(doc));
+}
+
+void BM_CollectControls(benchmark::State& state) {
+  const int per_frame = int(state.range(0));
+  auto doc = shared().document(per_frame);
   std::size_t n = 0;
   for (auto _ : state) {
     ffcontrols c(doc);
@@ -139,6 +231,19 @@ void BM_CollectControls(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
   state.counters["controls"] = double(n);
+  if (per_frame == 2 * kInputsPerFrame) {
+    std::size_t peak = 0;
+    {
+      qvbench::heap_meter_t heap;
+      {
+        ffcontrols c(doc);
+        benchmark::DoNotOptimize(c.count());
+      }
+      peak = heap.peak();
+    }
+    state.counters["peak_heap_bytes"] = double(peak);
+    qvbench::report_heap("collect controls, doubled page (input: its model)", peak, shared().doubled_page.heap);
+  }
 }
 
 // How many of the forms match the collected controls.
@@ -257,6 +362,7 @@ void BM_CollectAndLabel_SiblingInputs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareWalk)->Arg(kInputsPerFrame)->Arg(2 * kInputsPerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequiredCalls)->Arg(kInputsPerFrame)->Arg(2 * kInputsPerFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectControls)->Arg(kInputsPerFrame)->Arg(2 * kInputsPerFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectAndMatch50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Match50)->Unit(benchmark::kMicrosecond);
@@ -267,4 +373,18 @@ BENCHMARK(BM_CollectAndLabel_SiblingInputs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qvbench::run(
+      argc, argv,
+      {
+          {"collect controls, 5 frames / bare walk", "BM_CollectControls/400", "BM_BareWalk/400", 3.0},
+          {"the same, doubled page / bare walk", "BM_CollectControls/800", "BM_BareWalk/800", 3.0},
+          {"collect + 50 form matches / bare walk", "BM_CollectAndMatch50", "BM_BareWalk/400", 3.5},
+          {"collect controls / the calls the rules make", "BM_CollectControls/400", "BM_RequiredCalls/400", 0},
+          {"the same, doubled page", "BM_CollectControls/800", "BM_RequiredCalls/800", 0},
+          {"doubled page / page (linear: 2)", "BM_CollectControls/800", "BM_CollectControls/400", 0},
+          {"bare walk, doubled page / page", "BM_BareWalk/800", "BM_BareWalk/400", 0},
+          {"label every control / bare walk, 20,000 inputs", "BM_CollectAndLabel_SiblingInputs",
+           "BM_BareWalk_SiblingInputs", 0},
+      });
+}

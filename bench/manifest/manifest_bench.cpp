@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_report.h"
 #include "manifest/model.h"
 #include "manifest/reader.h"
 #include "manifest/writer.h"
@@ -115,4 +116,14 @@ BENCHMARK(BM_LargeWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnknownOptionsExpatBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnknownOptionsLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnknownOptionsWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  return qvbench::run(argc, argv,
+                      {
+                          {"manifest load, realistic", "BM_RealisticLoad", "BM_RealisticExpatBare", 1.2},
+                          {"manifest load, 5 MB", "BM_LargeLoad", "BM_LargeExpatBare", 0},
+                          {"manifest load, 120,000 unknown options", "BM_UnknownOptionsLoad",
+                           "BM_UnknownOptionsExpatBare", 0},
+                          {"manifest write, realistic / bare Expat read", "BM_RealisticWrite", "BM_RealisticExpatBare", 0},
+                      });
+}

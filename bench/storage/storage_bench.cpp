@@ -5,6 +5,8 @@
 #include <string>
 
 #include "agent/storage/message_codec.h"
+#include "bench_report.h"
+#include "platform/utf.h"
 
 #ifdef QV_HAVE_MSGPACK
 #include <msgpack.hpp>
@@ -14,6 +16,9 @@ namespace {
 
 using namespace ffactions;
 using serialization::CMemoryObjectEx;
+using serialization::StorageNamed::InMemStorageSpace::CSSection;
+using serialization::StorageNamed::InMemStorageSpace::read_error;
+using serialization::StorageNamed::InMemStorageSpace::read_error_text;
 
 data_notice_t sample_notice() {
   data_notice_t n;
@@ -87,6 +92,56 @@ void BM_StorageBlock_Parse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StorageBlock_Parse);
+
+// A block of about 1 MB: an array of sections shaped like profile items (a name, a display
+// name, a value, three integers), as many as fill a megabyte.
+CMemoryObjectEx megabyte_block() {
+  CInMemStorage st;
+  auto items = st.get_sections_array("profileitems", true);
+  CMemoryObjectEx block;
+  for (int i = 0; i % 256 != 0 || st.root().encoded_size() < (1u << 20); ++i) {
+    CSSection& item = *items->append();
+    const std::string n = std::to_string(i);
+    if (!st.set_narrow("dbname", "field" + n, &item) ||
+        !st.set_wide("displayname", u"Display name of field " + platform::utf8_to_utf16(n), &item) ||
+        !st.set_wide("value", u"a value of some forty characters, " + platform::utf8_to_utf16(n), &item) ||
+        !st.set_int("displayname_op", 0, &item) || !st.set_int("memid", i, &item) || !st.set_int("value_op", 1, &item))
+      return block;
+  }
+  if (st.serialize(block) == 0) block.clear();
+  return block;
+}
+
+void BM_StorageBlock_Parse1MB(benchmark::State& state) {
+  const CMemoryObjectEx block = megabyte_block();
+  if (block.empty()) {
+    state.SkipWithError("the block could not be built");
+    return;
+  }
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    CInMemStorage back;
+    read_error why = read_error::none;
+    benchmark::DoNotOptimize(back.parse(block, &why));
+    if (why != read_error::none) state.SkipWithError(read_error_text(why));
+    entries = back.find_section("profileitems") ? 0 : 1;
+    benchmark::DoNotOptimize(entries);
+  }
+  std::size_t peak = 0;
+  {
+    qvbench::heap_meter_t heap;
+    {
+      CInMemStorage back;
+      benchmark::DoNotOptimize(back.parse(block));
+    }
+    peak = heap.peak();
+  }
+  state.counters["block_bytes"] = double(block.size());
+  state.counters["peak_heap_bytes"] = double(peak);
+  qvbench::report_heap("parse a 1 MB storage block", peak, block.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_StorageBlock_Parse1MB)->Unit(benchmark::kMillisecond);
 
 // The whole path a notice takes: record to storage to block, and back to a record.
 void BM_StorageRecord_RoundTrip(benchmark::State& state) {
@@ -202,4 +257,14 @@ BENCHMARK(BM_Msgpack_PackUnpack);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qvbench::run(argc, argv,
+                      {
+                          {"storage block write + parse, data notice", "BM_StorageBlock_SerializeParse",
+                           "BM_Msgpack_PackUnpack", 1.0},
+                          {"the write alone / msgpack pack + unpack", "BM_StorageBlock_Serialize",
+                           "BM_Msgpack_PackUnpack", 0},
+                          {"the parse alone / msgpack pack + unpack", "BM_StorageBlock_Parse", "BM_Msgpack_PackUnpack",
+                           0},
+                      });
+}

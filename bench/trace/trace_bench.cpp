@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_report.h"
 #include "platform/platform.h"
 #include "tracecore/file_output.h"
 #include "tracecore/trace.h"
@@ -96,4 +97,14 @@ BENCHMARK(BM_SpdlogFileRecord)->ArgName("flush_each")->Arg(0)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qvbench::run(argc, argv,
+                      {
+                          {"one record through the file output, buffered", "BM_TracerFileRecord/flush_each:0",
+                           "BM_SpdlogFileRecord/flush_each:0", 1.0},
+                          {"the same, flushed every record", "BM_TracerFileRecord/flush_each:1",
+                           "BM_SpdlogFileRecord/flush_each:1", 1.0},
+                          {"a trace call while off / an empty call", "BM_TraceCallWhileOff", "BM_EmptyFunctionCall", 0},
+                          {"a traced scope while off / an empty call", "BM_TraceScopeWhileOff", "BM_EmptyFunctionCall", 0},
+                      });
+}

@@ -100,9 +100,15 @@ class byte_writer {
 };
 
 // Plain little-endian loads and stores for fixed layouts already checked by the caller.
+inline std::uint16_t load_le16(const std::uint8_t* p) noexcept {
+  return std::uint16_t(std::uint16_t(p[0]) | std::uint16_t(p[1]) << 8);
+}
 inline std::uint32_t load_le32(const std::uint8_t* p) noexcept {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
+}
+inline std::uint64_t load_le64(const std::uint8_t* p) noexcept {
+  return std::uint64_t(load_le32(p)) | std::uint64_t(load_le32(p + 4)) << 32;
 }
 inline void store_le32(std::uint8_t* p, std::uint32_t v) noexcept {
   p[0] = std::uint8_t(v);

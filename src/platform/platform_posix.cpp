@@ -44,9 +44,17 @@ std::uint64_t system_time_filetime() noexcept {
 local_time_t local_time() noexcept {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+  // The calendar fields change once a second; the time-zone conversion that yields them costs
+  // more than the clock, and the tracer asks for the time on every record.
+  thread_local time_t cached_second = -1;
+  thread_local std::tm cached{};
+  if (ts.tv_sec != cached_second) {
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    cached = tm;
+    cached_second = ts.tv_sec;
+  }
+  return {cached.tm_year + 1900, cached.tm_mon + 1, cached.tm_mday, cached.tm_hour, cached.tm_min, cached.tm_sec,
           int(ts.tv_nsec / 1000000)};
 }
 

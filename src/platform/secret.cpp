@@ -1,14 +1,18 @@
 #include "platform/secret.h"
 
+#include <cstring>
+
 namespace platform {
 
 void secure_wipe(void* p, std::size_t n) noexcept {
   if (!p || n == 0) return;
-  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(p);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = 0;
 #if defined(__GNUC__) || defined(__clang__)
+  std::memset(p, 0, n);
   // Tells the compiler the zeros are read, so the stores cannot be dropped as dead.
   __asm__ __volatile__("" : : "r"(p) : "memory");
+#else
+  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = 0;
 #endif
 }
 

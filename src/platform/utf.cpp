@@ -80,15 +80,31 @@ char32_t next_utf16(View s, std::size_t& i) {
 
 std::u16string utf8_to_utf16(std::string_view s) {
   std::u16string out;
+  // Most text is ASCII: its leading run is widened in one step, the rest decoded.
+  std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  out.resize(i);
+  for (std::size_t k = 0; k < i; ++k) out[k] = char16_t(static_cast<unsigned char>(s[k]));
+  if (i == s.size()) return out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) append_utf16(out, next_utf8(s, i));
+  while (i < s.size()) append_utf16(out, next_utf8(s, i));
   return out;
+}
+
+void append_utf8(std::string& out, std::u16string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] < 0x80) ++i;
+  const std::size_t start = out.size();
+  out.resize(start + i);
+  for (std::size_t k = 0; k < i; ++k) out[start + k] = char(s[k]);
+  if (i == s.size()) return;
+  out.reserve(out.size() + (s.size() - i) * 3);
+  while (i < s.size()) append_utf8(out, next_utf16(s, i));
 }
 
 std::string utf16_to_utf8(std::u16string_view s) {
   std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) append_utf8(out, next_utf16(s, i));
+  append_utf8(out, s);
   return out;
 }
 

@@ -10,6 +10,8 @@ namespace platform {
 
 std::u16string utf8_to_utf16(std::string_view s);
 std::string utf16_to_utf8(std::u16string_view s);
+// Appends the UTF-8 form of s to out (no temporary string).
+void append_utf8(std::string& out, std::u16string_view s);
 
 // wchar_t is UTF-16 on Windows and UTF-32 elsewhere; these follow the platform.
 std::wstring utf8_to_wide(std::string_view s);

@@ -69,13 +69,14 @@ bool outputstoragestdfile_t::open() {
     if (std::fwrite(header_.data(), 1, header_.size(), file_) != header_.size()) return false;
     std::fflush(file_);
   }
+  // A record handed over at once needs no buffer: each one goes to the system in one write,
+  // without a copy into the stream's buffer first.
+  if (flush_each_) std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
 
 bool outputstoragestdfile_t::append(const std::uint8_t* data, std::size_t size) {
-  if (std::fwrite(data, 1, size, file_) != size) return false;
-  if (flush_each_) std::fflush(file_);
-  return true;
+  return std::fwrite(data, 1, size, file_) == size;
 }
 
 }  // namespace tracecore

@@ -1,5 +1,7 @@
 #include "tracecore/record_transform.h"
 
+#include <cstring>
+
 namespace tracecore {
 
 namespace {
@@ -60,7 +62,16 @@ void record_transform_t::prepare() noexcept {
 
 void record_transform_t::apply(std::uint8_t* data, std::size_t size) const noexcept {
   std::size_t head = size < cached_bytes ? size : cached_bytes;
-  for (std::size_t i = 0; i < head; ++i) data[i] ^= stream_[i];
+  // Eight bytes at a time over the stored stream, then the bytes left.
+  std::size_t i = 0;
+  for (; i + 8 <= head; i += 8) {
+    std::uint64_t d, k;
+    std::memcpy(&d, data + i, 8);
+    std::memcpy(&k, stream_.data() + i, 8);
+    d ^= k;
+    std::memcpy(data + i, &d, 8);
+  }
+  for (; i < head; ++i) data[i] ^= stream_[i];
   std::uint32_t block[2] = {after_[0], after_[1]};
   for (std::size_t pos = cached_bytes; pos < size; pos += 8) {
     xtea_encipher(block, key_);

@@ -2,10 +2,13 @@
 // hand-off of finished records to the current output under the record lock.
 #include "tracecore/trace.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/platform.h"
+#include "tracecore/format_text.h"
 
 namespace tracecore {
 namespace detail {
@@ -64,6 +67,8 @@ void update_active(engine_t& e) {
 
 // Cuts UTF-8 text to at most kMaxWide UTF-16 units without splitting a character.
 std::size_t cut_to_wide_limit(std::string_view s) {
+  // A UTF-8 text never has more UTF-16 units than bytes: a short one needs no counting.
+  if (s.size() <= kMaxWide) return s.size();
   std::size_t units = 0;
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -135,14 +140,135 @@ void maybe_refresh() noexcept {
   }
 }
 
+// The digits of value in base 10 or 16, written backwards from `end`; returns their start.
+char* digits_before(char* end, unsigned long long value, unsigned base, bool upper) noexcept {
+  const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  do {
+    *--end = set[value % base];
+    value /= base;
+  } while (value != 0);
+  return end;
+}
+
+// Formats the conversions trace texts use (d i u x X s c and %%, the flags '-' and '0', a
+// width, the length l) as the C library does. Returns the length written with its
+// terminator, or -1 for anything else (another conversion or flag, a precision, a null text,
+// a result that does not fit): the caller then has vsnprintf format the whole text, so the
+// text is the same either way.
+int format_common(char* out, std::size_t size, const char* f, va_list args) noexcept {
+  if (size == 0) return -1;
+  char* p = out;
+  char* const end = out + size - 1;  // room for the terminator
+  auto room = [&](std::size_t n) { return std::size_t(end - p) >= n; };
+  while (*f) {
+    if (*f != '%') {
+      const char* run = f;
+      while (*f && *f != '%') ++f;
+      const std::size_t n = std::size_t(f - run);
+      if (!room(n)) return -1;
+      std::memcpy(p, run, n);
+      p += n;
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      if (!room(1)) return -1;
+      *p++ = '%';
+      ++f;
+      continue;
+    }
+    bool left = false, zero = false;
+    for (;; ++f) {
+      if (*f == '-') left = true;
+      else if (*f == '0') zero = true;
+      else break;
+    }
+    std::size_t width = 0;
+    while (*f >= '0' && *f <= '9') {
+      width = width * 10 + std::size_t(*f++ - '0');
+      if (width > kMaxWide * 3) return -1;
+    }
+    // The lengths whose support differs between C libraries (ll, z, I64, ...) are the
+    // library's to format.
+    enum { plain, l } length = plain;
+    if (*f == 'l') {
+      ++f;
+      length = l;
+      if (*f == 'l') return -1;
+    }
+    char digits[24];
+    char* const digits_end = digits + sizeof digits;
+    const char* text = nullptr;
+    std::size_t text_size = 0;
+    bool negative = false, numeric = true;
+    const char conversion = *f++;
+    switch (conversion) {
+      case 'd':
+      case 'i': {
+        long long v = length == l ? va_arg(args, long) : va_arg(args, int);
+        negative = v < 0;
+        const unsigned long long magnitude =
+            negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        text = digits_before(digits_end, magnitude, 10, false);
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X': {
+        unsigned long long v = length == l ? va_arg(args, unsigned long) : va_arg(args, unsigned);
+        text = digits_before(digits_end, v, conversion == 'u' ? 10 : 16, conversion == 'X');
+        break;
+      }
+      case 's':
+        if (length != plain || zero) return -1;
+        text = va_arg(args, const char*);
+        if (!text) return -1;
+        text_size = std::strlen(text);
+        numeric = false;
+        break;
+      case 'c':
+        if (length != plain || zero) return -1;
+        digits[0] = char(va_arg(args, int));
+        text = digits;
+        text_size = 1;
+        numeric = false;
+        break;
+      default:
+        return -1;
+    }
+    if (numeric) text_size = std::size_t(digits_end - text);
+    const std::size_t body = text_size + (negative ? 1 : 0);
+    const std::size_t pad = width > body ? width - body : 0;
+    if (!room(body + pad)) return -1;
+    const bool zeros = numeric && zero && !left;
+    if (!left && !zeros) p = static_cast<char*>(std::memset(p, ' ', pad)) + pad;
+    if (negative) *p++ = '-';
+    if (zeros) p = static_cast<char*>(std::memset(p, '0', pad)) + pad;
+    std::memcpy(p, text, text_size);
+    p += text_size;
+    if (left) p = static_cast<char*>(std::memset(p, ' ', pad)) + pad;
+  }
+  *p = '\0';
+  return int(p - out);
+}
+
 }  // namespace
 
 namespace detail {
 
+int format_text(char* out, std::size_t size, const char* format, va_list args) noexcept {
+  va_list again;
+  va_copy(again, args);
+  int n = format_common(out, size, format ? format : "", args);
+  if (n < 0) n = std::vsnprintf(out, size, format ? format : "", again);
+  va_end(again);
+  return n;
+}
+
 void vmessage(char kind, const char* format, va_list args) noexcept {
   // Room for 399 UTF-16 units of UTF-8 (up to 3 bytes each) and the terminator.
   char buf[kMaxWide * 3 + 1];
-  int n = std::vsnprintf(buf, sizeof buf, format ? format : "", args);
+  int n = format_text(buf, sizeof buf, format, args);
   if (n < 0) return;
   write_record(kind, std::string_view(buf, std::min<std::size_t>(std::size_t(n), sizeof buf - 1)));
 }

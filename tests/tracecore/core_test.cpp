@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "tracecore/format_text.h"
 #include "tracecore/test_sink.h"
 #include "tracecore/trace.h"
 
@@ -72,6 +76,65 @@ TEST(TraceCore, LongMessagesAreCutTo399WideCharacters) {
   EXPECT_EQ(t[0].size(), 399u);
   EXPECT_EQ(t[1].size(), 2 * 399u);
   EXPECT_EQ(t[2], std::string(398, 'a'));
+}
+
+namespace {
+
+// The tracer's text and the C library's for the same format and arguments, side by side.
+struct formatted_t {
+  std::string ours, library;
+  int ours_n = 0, library_n = 0;
+};
+
+formatted_t format_both(std::size_t size, const char* format, ...) {
+  formatted_t f;
+  std::vector<char> a(size + 1, '#'), b(size + 1, '#');
+  va_list args;
+  va_start(args, format);
+  f.ours_n = tracecore::detail::format_text(a.data(), size, format, args);
+  va_end(args);
+  va_start(args, format);
+  f.library_n = std::vsnprintf(b.data(), size, format, args);
+  va_end(args);
+  f.ours.assign(a.data(), a.size());
+  f.library.assign(b.data(), b.size());
+  return f;
+}
+
+}  // namespace
+
+// Record texts are the C library's to the byte, whether the tracer formats them itself or
+// leaves a conversion it does not handle to the library.
+TEST(TraceCore, RecordTextsAreFormattedAsTheLibraryDoes) {
+  struct format_case_t {
+    const char* what;
+    formatted_t result;
+  };
+  const char* null_text = nullptr;
+  const format_case_t cases[] = {
+      {.what = "plain text and %%", .result = format_both(64, "100%% done")},
+      {.what = "integers of every sign", .result = format_both(64, "%d %d %d %i", 0, -1, 2147483647, -2147483647 - 1)},
+      {.what = "unsigned and hexadecimal", .result = format_both(64, "%u %x %X %x", 4294967295u, 0xBEEFu, 0xBEEFu, 0u)},
+      {.what = "zero-padded status", .result = format_both(64, "0x%08X [%d : %s]", 0x80004005u, 12, "file.cpp")},
+      {.what = "widths and the minus flag", .result = format_both(64, "[%5d][%-5d][%5s][%-5s][%05d]", 42, 42, "ab", "ab", -42)},
+      {.what = "a width narrower than the text", .result = format_both(64, "[%2d][%1s][%02X]", 12345, "long", 0xABCu)},
+      {.what = "long, long long and size lengths",
+       .result = format_both(96, "%ld %lu %lld %llu %zu %zx %lx", -5L, 5UL, -9000000000LL, 18446744073709551615ULL,
+                             std::size_t(77), std::size_t(255), 0xFFFFFFFFUL)},
+      {.what = "a character", .result = format_both(64, "<%c%c>", 'a', 'Z')},
+      {.what = "a null text goes to the library", .result = format_both(64, "[%s]", null_text)},
+      {.what = "conversions left to the library", .result = format_both(64, "%.3s|%p|%5.1f|%+d", "abcdef", nullptr, 2.25, 7)},
+      {.what = "UTF-8 text", .result = format_both(64, "name %s.", "f\xc3\xa9" "e \xe2\x82\xac")},
+      {.what = "a text cut at the buffer", .result = format_both(8, "%s and more", "abcdefghij")},
+      {.what = "a number cut at the buffer", .result = format_both(4, "%d", 123456)},
+      {.what = "padding cut at the buffer", .result = format_both(6, "%10d", 1)},
+      {.what = "no room at all", .result = format_both(1, "x%d", 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.result.ours_n, c.result.library_n);
+    EXPECT_EQ(c.result.ours, c.result.library);
+  }
 }
 
 TEST(TraceCore, LastErrorBecomesAStatus) {

@@ -102,26 +102,23 @@ std::optional<std::uint8_t> running_ptr::get_u8() noexcept {
 
 std::optional<std::uint32_t> running_ptr::get_compact() noexcept {
   if (failed()) return std::nullopt;
-  platform::byte_reader r(current(), remaining());
-  auto first = r.u8();
-  if (!first) {
+  // The width is in the first byte's two low bits; the number must lie whole in the block.
+  const std::size_t left = remaining();
+  const std::uint8_t* p = current();
+  const std::size_t width = left == 0 ? 1 : std::size_t(1) << (p[0] & 3);
+  if (width > left) {
     fail(read_error::truncated);
     return std::nullopt;
   }
-  r.seek(0);
-  std::optional<std::uint64_t> raw;
-  switch (*first & 3) {
-    case 0: raw = r.u8(); break;
-    case 1: raw = r.u16(); break;
-    case 2: raw = r.u32(); break;
-    default: raw = r.u64(); break;
+  std::uint64_t raw = 0;
+  switch (width) {
+    case 1: raw = p[0]; break;
+    case 2: raw = platform::load_le16(p); break;
+    case 4: raw = platform::load_le32(p); break;
+    default: raw = platform::load_le64(p); break;
   }
-  if (!raw) {
-    fail(read_error::truncated);
-    return std::nullopt;
-  }
-  pos_ += r.position();
-  return static_cast<std::uint32_t>(*raw >> 2);
+  pos_ += width;
+  return static_cast<std::uint32_t>(raw >> 2);
 }
 
 std::optional<std::uint32_t> running_ptr::get_count() noexcept {

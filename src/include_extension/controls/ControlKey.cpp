@@ -1,6 +1,6 @@
 #include "include_extension/controls/ControlKey.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "tracecore/levels.h"
 #include "platform/utf.h"
@@ -17,10 +17,22 @@ std::string fold_dots(std::string_view part) {
   return out;
 }
 
+// Lower-case hexadecimal digits of value, as "%zx" writes them.
+void append_hex(std::string& out, std::size_t value) {
+  char buf[2 * sizeof(std::size_t)];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  do {
+    *--p = "0123456789abcdef"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  out.append(p, std::size_t(end - p));
+}
+
 std::string hex(std::size_t value) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%zx", value);
-  return buf;
+  std::string out;
+  append_hex(out, value);
+  return out;
 }
 
 // A whole component read as a hexadecimal number; nothing for an empty, malformed or
@@ -110,8 +122,8 @@ key_table_t key_table_t::from_names(std::string_view names) {
   key_table_t t;
   if (names.empty()) return t;
   for (std::string_view part : split(names, ':', false)) {
-    t.index_.emplace(std::string(part), t.texts_.size());  // the first position wins
     t.texts_.emplace_back(part);
+    t.index_last(std::hash<std::string_view>{}(part));
   }
   return t;
 }
@@ -125,17 +137,47 @@ std::string key_table_t::to_names() const {
   return out;
 }
 
+std::size_t key_table_t::slot_of(std::string_view text, std::size_t hash) const noexcept {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::size_t entry = slots_[slot];
+    if (entry == 0 || (hashes_[entry - 1] == hash && texts_[entry - 1] == text)) return slot;
+  }
+}
+
+void key_table_t::index_last(std::size_t hash) {
+  const std::size_t position = texts_.size() - 1;
+  hashes_.push_back(hash);
+  if (2 * texts_.size() > slots_.size()) {
+    std::vector<std::size_t> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), 0);
+    for (std::size_t entry : old) {
+      if (entry == 0) continue;
+      std::size_t slot = hashes_[entry - 1] & (slots_.size() - 1);
+      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = entry;
+    }
+  }
+  const std::size_t slot = slot_of(texts_[position], hash);
+  if (slots_[slot] == 0) slots_[slot] = position + 1;
+}
+
 std::size_t key_table_t::intern(std::string_view text) {
-  std::string key(text);
-  auto [it, inserted] = index_.emplace(std::move(key), texts_.size());
-  if (inserted) texts_.emplace_back(text);
-  return it->second;
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  if (!slots_.empty()) {
+    const std::size_t slot = slot_of(text, hash);
+    if (slots_[slot] != 0) return slots_[slot] - 1;
+  }
+  texts_.emplace_back(text);
+  index_last(hash);
+  return texts_.size() - 1;
 }
 
 std::optional<std::size_t> key_table_t::find(std::string_view text) const {
-  auto it = index_.find(std::string(text));
-  if (it == index_.end()) return std::nullopt;
-  return it->second;
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t entry = slots_[slot_of(text, std::hash<std::string_view>{}(text))];
+  if (entry == 0) return std::nullopt;
+  return entry - 1;
 }
 
 const std::string* key_table_t::at(std::size_t index) const noexcept {
@@ -144,14 +186,50 @@ const std::string* key_table_t::at(std::size_t index) const noexcept {
 
 std::string encode_key(const key_record_t& r, key_table_t* table) {
   if (r.version == 0 || (r.c1.empty() && r.c2.empty() && r.c3.empty() && r.c4.empty())) return {};
-  char version[16];
-  std::snprintf(version, sizeof version, "%x", unsigned(r.version));
-  std::string body = encode_component(version, table);
+  std::string version;
+  append_hex(version, unsigned(r.version));
+  std::string key = "[sid]";
+  key += encode_component(version, table);
   for (const std::string* c : {&r.c1, &r.c2, &r.c3, &r.c4}) {
-    body += '.';
-    body += encode_component(*c, table);
+    key += '.';
+    key += encode_component(*c, table);
   }
-  return "[sid]" + body;
+  return key;
+}
+
+std::string encode_control_key(std::string_view form, std::string_view id, std::string_view name,
+                               key_table_t& table) {
+  if (id.empty() && name.empty()) return {};  // version 0: no key
+  // c1 is never empty here (it holds two dots), so the key is never empty either. It is built
+  // on the stack when it fits: the table keeps its own copy of a new text.
+  char stack[256];
+  std::string heap;
+  const std::size_t length = form.size() + id.size() + name.size() + 2;
+  char* c1 = stack;
+  if (length > sizeof stack) {
+    heap.resize(length);
+    c1 = heap.data();
+  }
+  char* p = c1;
+  const std::string_view parts[] = {form, id, name};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (k > 0) *p++ = '.';
+    for (char c : parts[k]) *p++ = c == '.' ? '_' : c;  // dots inside a part are folded
+  }
+  // Interned in the order encode_key interns: version, c1, c2.
+  static_assert(kKeyVersion == 0x101, "the version component is the key version in hexadecimal");
+  const std::size_t version = table.intern("101");
+  const std::size_t c1_index = table.intern(std::string_view(c1, length));
+  std::string key;
+  key.reserve(24);
+  key += "[sid]";
+  append_hex(key, version);
+  key += '.';
+  append_hex(key, c1_index);
+  key += '.';
+  if (!form.empty()) append_hex(key, table.intern(form));
+  key += "..";
+  return key;
 }
 
 key_record_t decode_key(std::string_view key, const key_table_t* table) {
@@ -183,6 +261,23 @@ key_record_t decode_key(std::string_view key, const key_table_t* table) {
     }
   }
   return r;
+}
+
+std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch) {
+  constexpr std::string_view kSid = "[sid]";
+  if (table && key.substr(0, kSid.size()) == kSid &&
+      key.find_first_of("[\\", kSid.size()) == std::string_view::npos) {
+    std::string_view body = key.substr(kSid.size());
+    const std::size_t first = body.find('.');
+    if (first == std::string_view::npos) return {};  // no c1 component
+    std::string_view part = body.substr(first + 1);
+    part = part.substr(0, part.find('.'));
+    const auto index = parse_hex(part);
+    const std::string* text = index ? table->at(*index) : nullptr;
+    return text ? std::string_view(*text) : std::string_view();
+  }
+  scratch = decode_key(key, table).c1;
+  return scratch;
 }
 
 std::optional<std::string_view> c1_stripped(std::string_view c1) {

@@ -37,7 +37,8 @@ struct key_record_t {
 };
 
 // The ordered, distinct texts whose indexes encode key components. Lookups go through a hash
-// index, so encoding all the controls of a large page stays linear.
+// index, so encoding all the controls of a large page stays linear. The index holds positions
+// into the texts, not copies of them: a lookup allocates nothing, and a new text is stored once.
 class key_table_t {
  public:
   key_table_t() = default;
@@ -54,16 +55,36 @@ class key_table_t {
   const std::vector<std::string>& texts() const noexcept { return texts_; }
 
  private:
+  // The slot holding the first position of text, or the empty slot where it would go.
+  std::size_t slot_of(std::string_view text, std::size_t hash) const noexcept;
+  // Indexes the last text (its hash given) unless the same text is already indexed: the first
+  // position wins.
+  void index_last(std::size_t hash);
+
   std::vector<std::string> texts_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::size_t> hashes_;  // of each text, so the index grows without hashing again
+  // Open addressing, a power of two in size and at most half full: 0 is an empty slot, any
+  // other value a position + 1.
+  std::vector<std::size_t> slots_;
 };
 
 // Encodes a record; with a table, components become indexes (the table grows as needed).
 // Empty for version 0 or when all four components are empty.
 std::string encode_key(const key_record_t& record, key_table_t* table);
+// The key of a control, encoded with `table`: the same text, and the same growth of the
+// table, as encode_key(key_record_t::for_control(form, id, name), &table), written straight
+// into the result (a page's collection builds one per control).
+std::string encode_control_key(std::string_view form, std::string_view id, std::string_view name,
+                               key_table_t& table);
 // Decodes a key; with a table, components are indexes into it (empty when out of range).
 // Never fails: what cannot be understood decodes as empty.
 key_record_t decode_key(std::string_view key, const key_table_t* table);
+
+// The c1 of a key, as decode_key(key, table).c1 gives it. A key of the plain shape a
+// collection writes ("[sid]" then indexes, no escape, no other section) is read without
+// decoding the whole record and the view points into the table; any other key is decoded into
+// `scratch`, which the view then shows.
+std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch);
 
 // The comparison of a control's c1 (a) with a manifest field's c1 (b): equal; or both carry
 // the unnamed-form marker and agree after their form part ("name stripped"); or b ends with

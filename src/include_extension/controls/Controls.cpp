@@ -1,5 +1,6 @@
 #include "include_extension/controls/Controls.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "include_extension/controls/Labels.h"
@@ -82,17 +83,24 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
     if (NS_FAILED(NSOK(document->GetElementsByTagName(borrow(tag), getter_AddRefs(list)))) ||
         NS_FAILED(NSPTR(list)) || NS_FAILED(NSOK(list->GetLength(&length))))
       continue;
+    // Room for the whole list, growing geometrically: one document after another must not
+    // move every control collected so far.
+    if (controls_.size() + length > controls_.capacity())
+      controls_.reserve(std::max<std::size_t>(controls_.size() + length, 2 * controls_.capacity()));
     for (PRUint32 i = 0; i < length; ++i) {
       nsCOMPtr<nsIDOMNode> node;
       if (NS_FAILED(list->Item(i, getter_AddRefs(node))) || !node) {
         errorf(NS_ERROR_INVALID_POINTER, "null element: %d", int(i));
         continue;
       }
-      ffcontrol control(table_, node, document);
-      if (control.type == kind_unknown) continue;
+      // Built in place: a control is large, and most nodes of these lists are controls.
+      ffcontrol& control = controls_.emplace_back(table_, node, document);
+      if (control.type == kind_unknown) {
+        controls_.pop_back();
+        continue;
+      }
       if (!top) control.frame_url = url;
       if (control.type == kind_psw) ++passwords_;
-      controls_.push_back(std::move(control));
     }
     QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "Total <%s> = %d.", utf8(tag).c_str(), int(length));
   }
@@ -101,11 +109,13 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
 
 void ffcontrols::build_index() const {
   index_t index;
+  index.exact.reserve(controls_.size());
+  std::string scratch;
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    std::string c1 = decode_key(controls_[i].key, &table_).c1;
+    const std::string_view c1 = key_c1(controls_[i].key, &table_, scratch);
     if (auto s = c1_stripped(c1)) index.stripped.emplace(std::string(*s), i);
     if (auto p = c1_form_and_id(c1)) index.form_and_id.emplace(std::string(*p), i);
-    index.exact.emplace(std::move(c1), i);  // emplace keeps the first position
+    index.exact.emplace(std::string(c1), i);  // emplace keeps the first position
   }
   index_ = std::move(index);
 }
@@ -113,17 +123,18 @@ void ffcontrols::build_index() const {
 std::optional<std::size_t> ffcontrols::find_control_index(const manifests::field& field,
                                                         const key_table_t* field_table) const {
   if (!index_) build_index();
-  const std::string b = decode_key(field.path, field_table).c1;
+  std::string field_scratch, control_scratch;
+  const std::string_view b = key_c1(field.path, field_table, field_scratch);
   std::optional<std::size_t> best;
-  auto consider = [&](const std::unordered_map<std::string, std::size_t>& map, std::string_view text) {
-    auto it = map.find(std::string(text));
+  auto consider = [&](const positions_t& map, std::string_view text) {
+    auto it = map.find(text);
     if (it != map.end() && (!best || it->second < *best)) best = it->second;
   };
   consider(index_->exact, b);
   if (auto s = c1_stripped(b)) consider(index_->stripped, *s);
   if (!b.empty() && b.back() == '.') consider(index_->form_and_id, b);
   // The winner is compared once more with the full rule, which also traces how it matched.
-  if (best && !c1_matches(decode_key(controls_[*best].key, &table_).c1, b)) best.reset();
+  if (best && !c1_matches(key_c1(controls_[*best].key, &table_, control_scratch), b)) best.reset();
   return best;
 }
 

@@ -74,8 +74,13 @@ class ffcontrols {
 
   // Lookup of designated controls, built on first use: first position by c1, by the text
   // after the form part (unnamed forms), and by form and id.
+  struct text_hash_t {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  using positions_t = std::unordered_map<std::string, std::size_t, text_hash_t, std::equal_to<>>;
   struct index_t {
-    std::unordered_map<std::string, std::size_t> exact, stripped, form_and_id;
+    positions_t exact, stripped, form_and_id;
   };
   mutable std::optional<index_t> index_;
 };

@@ -242,6 +242,17 @@ nsresult CDOMNSHTMLElement::getVisibility(bool& visible) {
       "getVisibility", [&](auto& a) { return a.getVisibility(visible); }, m_gecko18, m_gecko19, m_gecko191);
 }
 
+nsresult CDOMNSHTMLElement::visibility_of(nsISupports* element, bool& visible) {
+  // Without an element every adapter reports its missing element: leave that to the adapters.
+  if (!element) return CDOMNSHTMLElement(element).getVisibility(visible);
+  nsresult rv = abs_element<nsIDOMNSHTMLElement_1_8>::getVisibility(element, visible);
+  if (rv != E_POINTER) return rv;
+  rv = abs_element<nsIDOMNSHTMLElement_1_9>::getVisibility(element, visible);
+  if (rv != E_POINTER) return rv;
+  rv = abs_element<nsIDOMNSHTMLElement_1_9_1>::getVisibility(element, visible);
+  return rv != E_POINTER ? rv : E_POINTER;
+}
+
 nsresult CDOMNSHTMLElement::getRect(dom_rect_t& rect) {
   if (m_gecko192.m_cpdomelement) {
     nsresult rv = m_gecko192.getBoundingClientRect(rect);

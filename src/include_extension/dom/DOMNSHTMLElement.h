@@ -68,6 +68,9 @@ class CDOMNSHTMLElement {
   // The first answer other than E_POINTER from gecko18, gecko19, gecko191; E_POINTER when
   // none of them can answer.
   nsresult getVisibility(bool& visible);
+  // The same answer and trace as CDOMNSHTMLElement(element).getVisibility(visible), without
+  // building the four adapters: collection asks it of every control of a page.
+  static nsresult visibility_of(nsISupports* element, bool& visible);
   // The same, asking gecko192's bounding rectangle first.
   nsresult getRect(dom_rect_t& rect);
   nsresult getInnerHTML(std::u16string& markup);

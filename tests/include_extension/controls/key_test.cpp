@@ -137,6 +137,88 @@ TEST(KeyTable, NamesRoundTripAndKeepPositions) {
   EXPECT_EQ(key_table_t::from_names("").size(), 0u);
 }
 
+// Many texts: the index grows several times and still finds every text at its first position,
+// including texts whose hashes collide in a small index and texts that differ only at the end.
+TEST(KeyTable, LargeTablesKeepEveryPosition) {
+  key_table_t t = key_table_t::from_names("dup:x:dup");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back("form.c" + std::to_string(i) + ".n");
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(t.intern(texts[i]), i + 3) << texts[i];
+  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(t.find(texts[i]), std::optional<std::size_t>(i + 3));
+  EXPECT_EQ(t.find("dup"), std::optional<std::size_t>(0)) << "a repeated name keeps its first position";
+  EXPECT_EQ(t.intern("dup"), 0u);
+  EXPECT_EQ(t.find("form.c5000.n"), std::nullopt);
+  EXPECT_EQ(t.find(""), std::nullopt);
+  EXPECT_EQ(t.size(), texts.size() + 3) << "looking up a present text adds nothing";
+  EXPECT_EQ(key_table_t().find("a"), std::nullopt) << "an empty table finds nothing";
+}
+
+// The collection's key builder and the general encoder agree on the text and on what the
+// table learns, in order.
+TEST(ControlKey, ControlKeyBuilderAgreesWithTheEncoder) {
+  struct control_case_t {
+    const char* what;
+    std::string form, id, name;
+  };
+  const std::string long_part(300, 'x');
+  const control_case_t cases[] = {
+      {.what = "form, id and name", .form = "login", .id = "user", .name = "u"},
+      {.what = "a second control of the same form reuses its index", .form = "login", .id = "pass", .name = "p"},
+      {.what = "no form", .form = "", .id = "i", .name = "n"},
+      {.what = "name only", .form = "f", .id = "", .name = "n"},
+      {.what = "id only", .form = "f", .id = "i", .name = ""},
+      {.what = "neither id nor name: no key", .form = "f", .id = "", .name = ""},
+      {.what = "dots inside parts are folded", .form = "a.b", .id = "x.y", .name = "c.d"},
+      {.what = "the unnamed-form marker", .form = std::string(kUnnamedFormMarker), .id = "i", .name = "n"},
+      {.what = "brackets and backslashes are kept", .form = "f[1]", .id = "a\\b", .name = "[sid]"},
+      {.what = "a part longer than the stack buffer", .form = "f", .id = long_part, .name = long_part},
+      {.what = "multi-byte text", .form = "f\xc3\xa9", .id = "\xe2\x82\xac", .name = "n"},
+      {.what = "the same control again", .form = "login", .id = "user", .name = "u"},
+  };
+  key_table_t built, encoded;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(encode_control_key(c.form, c.id, c.name, built),
+              encode_key(key_record_t::for_control(c.form, c.id, c.name), &encoded));
+    EXPECT_EQ(built.texts(), encoded.texts());
+  }
+}
+
+// The quick read of c1 agrees with the full decoding on every shape of key, with and without
+// a table.
+TEST(ControlKey, QuickC1AgreesWithTheDecoder) {
+  const key_table_t table = key_table_t::from_names("101:f.i.n:f:a\\.b");
+  struct c1_case_t {
+    const char* what;
+    std::string key;
+    bool with_table = true;
+  };
+  const c1_case_t cases[] = {
+      {.what = "the plain shape a collection writes", .key = "[sid]0.1.2.."},
+      {.what = "no form component", .key = "[sid]0.1..."},
+      {.what = "an index past the table", .key = "[sid]0.9.2.."},
+      {.what = "an index that is not hexadecimal", .key = "[sid]0.zz.2.."},
+      {.what = "an oversized index", .key = "[sid]0.1234567890abcdef0.2.."},
+      {.what = "no c1 at all", .key = "[sid]0"},
+      {.what = "c1 last, without a dot after it", .key = "[sid]0.3"},
+      {.what = "an empty c1", .key = "[sid]0..2.."},
+      {.what = "an escaped dot", .key = "[sid]0.1\\.2.."},
+      {.what = "a did2 section after the sid", .key = "[sid]0.1.2..[did2]1.2"},
+      {.what = "a section before the sid", .key = "[did2]1[sid]0.1.2.."},
+      {.what = "text before the section", .key = "x[sid]0.1.2.."},
+      {.what = "another section only", .key = "[other]0.1"},
+      {.what = "an empty key", .key = ""},
+      {.what = "text encoding, no table", .key = "[sid]101.a_b\\.x.c..", .with_table = false},
+      {.what = "the plain shape without a table", .key = "[sid]0.1.2..", .with_table = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.key);
+    const key_table_t* t = c.with_table ? &table : nullptr;
+    std::string scratch;
+    EXPECT_EQ(key_c1(c.key, t, scratch), decode_key(c.key, t).c1);
+  }
+}
+
 TEST(ControlKeyMatch, RulesOfTheComparison) {
   const std::string m(kUnnamedFormMarker);
   struct match_case_t {

@@ -184,7 +184,7 @@ bool fficon_t::visibility_check() const {
   if (top_level_of(target_) != ::GetForegroundWindow()) return false;
   if (!::IsWindowVisible(target_) || ::IsIconic(target_)) return false;
   if (reinterpret_cast<std::uintptr_t>(::GetPropW(target_, kWinIdProperty)) == kWinIdFirstChildOnly) {
-    HWND parent = ::GetParent(target_);
+    HWND parent = ::GetAncestor(target_, GA_PARENT);
     return parent && ::GetWindow(parent, GW_CHILD) == target_;
   }
   return true;

@@ -33,12 +33,12 @@ class feedback_page_t {
 };
 
 struct feedback_config_t {
-  std::shared_ptr<agent_settings::settings_t> settings;  // null: positions are neither read nor kept
-  agent_settings::product_flags_t flags;
+  std::shared_ptr<agent_settings::settings_t> settings = nullptr;  // null: positions are neither read nor kept
+  agent_settings::product_flags_t flags = {};
   HMODULE resources = nullptr;  // the resource library, owned by its loader
   std::uintptr_t message_window = 0;  // 0: found by class on the browser window's thread
-  std::shared_ptr<feedback_page_t> page;
-  menu_tracker_t track_menu;  // empty: TrackPopupMenu
+  std::shared_ptr<feedback_page_t> page = nullptr;
+  menu_tracker_t track_menu = {};  // empty: TrackPopupMenu
 };
 
 class fficon_t final : public qvext::feedback_display_t, public icon_host_t {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "feedback/branding_resources_win32.h"
 #include "feedback/feedback_messages_win32.h"
 #include "feedback/fficon_win32.h"
 #include "feedback/memory_settings.h"

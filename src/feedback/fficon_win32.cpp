@@ -339,8 +339,10 @@ void fficon_t::on_browser_message(std::uint32_t message, std::uintptr_t wparam, 
         QV_TRACE("fShowFeedback:     %d", may_show ? 1 : 0);
       }
       if (!may_show) {
-        if (!target_ok || !align_ok) {
-          QV_TRACE_CAT(tracecore::cat_drawing, QV_LEVEL(05) "empty attach rect on upd:");
+        if (tracecore::category_on(tracecore::cat_drawing)) {
+          QV_TRACE(QV_LEVEL(05) "empty attach rect on upd:");
+          QV_TRACE(QV_LEVEL(05) "  target:[0x%p]", static_cast<void*>(target_));
+          QV_TRACE(QV_LEVEL(05) "  attach:[0x%p]", static_cast<void*>(align_));
         }
         hide_icon();
         return;

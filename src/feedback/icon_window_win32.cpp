@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <cstdio>
+
 #include "feedback/branding_resources_win32.h"
 #include "feedback/feedback_messages_win32.h"
 #include "tracecore/guard.h"
@@ -85,8 +87,9 @@ bool icon_window_t::create() {
                                   nullptr, nullptr, module, this));
   if (!window_) {
     const DWORD error = ::GetLastError();
-    QV_TRACE("cannot create icon for 0x%p", static_cast<void*>(host_.target_window()));
-    QV_TRACE_ERROR("cannot create icon for target", tracecore::status_from_last_error(error));
+    char text[80];
+    std::snprintf(text, sizeof text, "cannot create icon for [0x%p]", static_cast<void*>(host_.target_window()));
+    QV_TRACE_ERROR(text, tracecore::status_from_last_error(error));
     return false;
   }
   balloon_ = std::make_unique<balloon_t>(window_.get());
@@ -184,19 +187,26 @@ void icon_window_t::hide_balloon() {
   if (balloon_) balloon_->hide();
 }
 
-HWND icon_window_t::command_window() {
+HWND icon_window_t::find_message_window() {
   if (HWND own = host_.own_message_window(); own && ::IsWindow(own)) return own;
   HWND target = host_.target_window();
-  if (!target || !::IsWindow(target)) {
-    QV_TRACE_ERROR("COMWNDBADHFOR", 0x80004005u);
-    return nullptr;
-  }
+  if (!target || !::IsWindow(target)) return nullptr;
   const DWORD thread = ::GetWindowThreadProcessId(target, nullptr);
   for (HWND w = ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); w;
        w = ::FindWindowExW(HWND_MESSAGE, w, nullptr, nullptr)) {
     if (::GetWindowThreadProcessId(w, nullptr) == thread && starts_with(class_of(w), L"QV_LocalAgent")) return w;
   }
-  QV_TRACE_ERROR("NOCOMWINFORMENU", 0x80004005u);
+  return nullptr;
+}
+
+HWND icon_window_t::command_window() {
+  if (HWND found = find_message_window()) return found;
+  HWND target = host_.target_window();
+  if (!target || !::IsWindow(target)) {
+    QV_TRACE_ERROR("COMWNDBADHFOR", 0x80004005u);
+  } else {
+    QV_TRACE_ERROR("NOCOMWINFORMENU", 0x80004005u);
+  }
   return nullptr;
 }
 
@@ -248,8 +258,8 @@ void icon_window_t::post_command(int command) {
 
 void icon_window_t::ask_page_trained() {
   if (!logic_.active()) return;
-  HWND commands = host_.own_message_window();
-  if (!commands || !::IsWindow(commands)) return;
+  HWND commands = find_message_window();
+  if (!commands) return;
   const LRESULT trained = ::SendMessageW(commands, menu_request_message(),
                                          reinterpret_cast<WPARAM>(host_.target_window()), request_page_trained);
   logic_.set_trained(trained != 0);

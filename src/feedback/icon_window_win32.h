@@ -94,6 +94,8 @@ class icon_window_t final : public icon_effects_t {
   bool in_command_area(POINT p) const;
   void track_leave(bool on);
   void ask_page_trained();
+  // The message window as command_window() finds it, without tracing its absence.
+  HWND find_message_window();
 
   icon_host_t& host_;
   HBITMAP strip_;

@@ -357,8 +357,12 @@ TEST(FeedbackDisplay, TheMessageWindowIsFoundByClassWhenNotGiven) {
   feedback_fixture_t f;
   f.create();
   f.icon->set_message_window(0);
+  f.messages.trained = true;
   f.icon->show(u"bank.example", 0);
   EXPECT_EQ(f.icon->icon()->command_window(), f.messages.get());
+  EXPECT_EQ(f.icon->icon()->drawn_frame(), 6) << "the page-trained answer came from the window found";
+  ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
+  EXPECT_EQ(f.menus_tracked.size(), 1u);
 }
 
 TEST(FeedbackDisplay, TheTrainingPromptCounterIsConsumedWhenAnUntrainedPageShows) {

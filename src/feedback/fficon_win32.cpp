@@ -122,6 +122,7 @@ void fficon_t::destroy() {
   QV_SCOPE("fficon::destroy_window");
   hide_icon();
   icon_.reset();
+  if (align_ && align_ != target_ && ::IsWindow(align_)) ::RemovePropW(align_, kAlignProperty);
 }
 
 void fficon_t::refresh_align_window() {
@@ -257,7 +258,11 @@ void fficon_t::show(const std::u16string& domain, int mode) {
     return;
   }
   tell_activation(active_);
-  if (!active_) return;
+  if (!active_) {
+    // A page shown while another window is in front waits for the browser's next activation.
+    if (HWND icon = icon_window(); icon && ::IsWindowVisible(icon)) ::ShowWindow(icon, SW_HIDE);
+    return;
+  }
   update_place_and_state();
   show_icon();
   if (mode == 2) {

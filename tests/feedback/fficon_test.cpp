@@ -57,6 +57,7 @@ TEST(FeedbackDisplay, CreatesAHiddenLayeredIconWindow) {
   EXPECT_EQ(::SendMessageW(w, WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
   f.icon->destroy();
   EXPECT_FALSE(::IsWindow(w));
+  EXPECT_EQ(::GetPropW(f.browser.content, L"QVMAX_AlignWindow"), nullptr);
   EXPECT_TRUE(trace.has('<', "fficon::destroy_window")) << trace.dump();
 }
 
@@ -115,6 +116,14 @@ TEST(FeedbackDisplay, AnInactiveOrHiddenBrowserWindowShowsNoIcon) {
   EXPECT_FALSE(f.icon->visibility_check());
   f.icon->show(u"bank.example", 0);
   EXPECT_FALSE(f.icon_visible()) << "the browser window is not the foreground window";
+  ::SetForegroundWindow(f.browser.top.get());
+  pump(20);
+  f.icon->show(u"bank.example", 0);
+  ASSERT_TRUE(f.icon_visible());
+  ::SetForegroundWindow(other.get());
+  pump(20);
+  f.icon->show(u"other.example", 0);
+  EXPECT_FALSE(f.icon_visible()) << "a page shown while another window is in front hides the icon";
   ::SetForegroundWindow(f.browser.top.get());
   pump(20);
   ASSERT_TRUE(f.icon->visibility_check());

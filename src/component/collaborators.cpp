@@ -7,6 +7,8 @@
 #include "agent/channel/channel_win32.h"
 #include "agent/protocol/window_system_win32.h"
 #include "agent/settings/library_settings_win32.h"
+#include "agent/settings/resource_library_win32.h"
+#include "feedback/fficon_win32.h"
 #include "include_extension/handlers/agent_link.h"
 #include "include_extension/recognition/recognizer.h"
 #include "manifest/locations/location_source_win32.h"
@@ -58,6 +60,21 @@ class prompt_list_t final : public qvext::recognition::prompt_list_t {
   textfiles::dont_prompt_store_t store_;
 };
 
+// What the feedback icon asks about the page in front of the user.
+class feedback_page_t final : public feedback::feedback_page_t {
+ public:
+  feedback_page_t(std::shared_ptr<qvext::page_state_cache_t> states, const qvext::documents::document_tracker_t& documents)
+      : states_(std::move(states)), documents_(documents) {}
+  qvext::manifest_icon_options_t icon_options() override {
+    nsCOMPtr<nsIDOMDocument> active = documents_.getActiveDocument();
+    return states_->page_manifest_options(active.get());
+  }
+
+ private:
+  std::shared_ptr<qvext::page_state_cache_t> states_;
+  const qvext::documents::document_tracker_t& documents_;
+};
+
 }  // namespace
 
 CExtensionImpl::options_t component_options() {
@@ -81,6 +98,12 @@ CExtensionImpl::options_t component_options() {
           return documents.document_id(document, report_missing);
         },
         std::move(sources));
+    feedback::feedback_config_t icon;
+    icon.settings = settings;
+    icon.flags = agent_settings::process_product_flags();
+    icon.resources = agent_settings::resource_library();
+    icon.page = std::make_shared<feedback_page_t>(services.page_states, documents);
+    services.feedback = feedback::make_feedback_display(std::move(icon));
     qvext::handlers::install_agent_link(services, windows);
   };
   return options;

@@ -12,7 +12,7 @@ extern const nsModuleInfo kModuleInfo;
 
 // What the component's CExtensionImpl is built with in the browser: the channel to the Agent
 // and the message window, recognition over the Agent's lookup table with the don't-prompt list
-// and the product settings (collaborators.cpp).
+// and the product settings, and the feedback icon (collaborators.cpp).
 CExtensionImpl::options_t component_options();
 
 // Creates a CExtensionImpl and hands out its `iid` view. Aggregation is refused; an object

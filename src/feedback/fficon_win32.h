@@ -1,0 +1,105 @@
+// fficon: the feedback display of one browser window. It keeps the icon attached to a corner
+// of the browser's content area, shows it only while the browser window is the foreground
+// window and not minimised, keeps the place where the user dragged it per icon key, and tells
+// the Agent's global avatar which browser window is active.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "agent/settings/product_flags.h"
+#include "agent/settings/settings.h"
+#include "feedback/avatar_position.h"
+#include "feedback/icon_window_win32.h"
+#include "feedback/placement.h"
+#include "include_extension/extension_services.h"
+#include "platform/win32_raii.h"
+
+namespace feedback {
+
+// What the feedback display asks about the active page.
+class feedback_page_t {
+ public:
+  virtual ~feedback_page_t() = default;
+  // The icon key and icon location of the recognised manifest (both empty: none).
+  virtual qvext::manifest_icon_options_t icon_options() { return {}; }
+  // Whether the training prompt may be offered for the page.
+  virtual bool training_prompt_allowed() { return true; }
+  // Asks the Agent anew whether the user has enrolled fingers (before each show).
+  virtual void refresh_enrolled_fingers() {}
+};
+
+struct feedback_config_t {
+  std::shared_ptr<agent_settings::settings_t> settings = nullptr;  // null: positions are neither read nor kept
+  agent_settings::product_flags_t flags = {};
+  HMODULE resources = nullptr;  // the resource library, owned by its loader
+  std::uintptr_t message_window = 0;  // 0: found by class on the browser window's thread
+  std::shared_ptr<feedback_page_t> page = nullptr;
+  menu_tracker_t track_menu = {};  // empty: TrackPopupMenu
+};
+
+class fficon_t final : public qvext::feedback_display_t, public icon_host_t {
+ public:
+  explicit fficon_t(feedback_config_t config);
+  ~fficon_t() override;
+
+  // qvext::feedback_display_t
+  void create(std::uintptr_t top_level_window) override;
+  void destroy() override;
+  void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override;
+  void hide() override;
+  void show(const std::u16string& domain, int mode) override;
+
+  void set_message_window(std::uintptr_t window) noexcept { config_.message_window = window; }
+  // Keeps the icon's current place under the page's position key.
+  void save_position() override;
+
+  HWND icon_window() const noexcept { return icon_ ? icon_->window() : nullptr; }
+  icon_window_t* icon() noexcept { return icon_.get(); }
+  HWND align_window() const noexcept { return align_; }
+  const avatar_position_t& position() const noexcept { return position_; }
+  bool shown() const noexcept { return shown_; }
+  bool active() const noexcept { return active_; }
+  bool prompt_consumed() const noexcept { return prompt_consumed_; }
+  // Whether the browser window may show the icon now: its top-level window is the foreground
+  // window and it is visible and not minimised.
+  bool visibility_check() const;
+
+ private:
+  // icon_host_t
+  RECT icon_place() override;
+  HWND target_window() override { return target_; }
+  HWND own_message_window() override { return reinterpret_cast<HWND>(config_.message_window); }
+
+  void refresh_align_window();
+  void read_position(const std::u16string& key, const std::u16string& fallback_text);
+  void show_icon();
+  void hide_icon();
+  void tell_activation(bool active);
+  void tell_global_avatar(WPARAM wparam);
+  void update_place_and_state();
+  void synchronize_zorder();
+  rect_t client_on_screen() const;
+
+  feedback_config_t config_;
+  HWND target_ = nullptr;
+  HWND align_ = nullptr;
+  platform::win32::unique_gdi image_;
+  strip_layout_t layout_;
+  std::unique_ptr<icon_window_t> icon_;
+  avatar_position_t position_;
+  std::u16string position_key_;
+  bool shown_ = false;
+  bool prompt_flag_ = false;
+  bool active_ = false;
+  bool prompt_consumed_ = false;
+};
+
+// The feedback display for the component's services.
+std::shared_ptr<qvext::feedback_display_t> make_feedback_display(feedback_config_t config);
+
+}  // namespace feedback

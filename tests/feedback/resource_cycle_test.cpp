@@ -1,0 +1,126 @@
+// Every GDI object and window the feedback display makes is released: thousands of show, hide,
+// state, balloon and menu cycles leave the process's GDI and USER object counts where they were.
+#include <gtest/gtest.h>
+
+#include "feedback/feedback_test_windows.h"
+
+namespace feedback {
+namespace {
+
+struct gui_counts_t {
+  DWORD gdi = 0;
+  DWORD user = 0;
+};
+
+// Live handles of a kind, found by probing every handle index with a zero upper word, which the
+// handle tables of Wine take for "whatever the generation". Used where the system does not
+// count the process's objects itself (Wine answers 0 to GetGuiResources).
+template <class IsLive>
+DWORD probe_handles(unsigned first, unsigned step, IsLive&& is_live) {
+  DWORD n = 0;
+  for (unsigned v = first; v <= 0xFFFF; v += step) {
+    if (is_live(static_cast<std::uintptr_t>(v))) ++n;
+  }
+  return n;
+}
+
+gui_counts_t gui_counts() {
+  gui_counts_t counts{::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS),
+                      ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS)};
+  if (counts.gdi == 0) {
+    counts.gdi = probe_handles(1, 1, [](std::uintptr_t h) {
+      return ::GetObjectType(reinterpret_cast<HGDIOBJ>(h)) != 0;
+    });
+  }
+  if (counts.user == 0) {
+    counts.user = probe_handles(0x20, 2, [](std::uintptr_t h) {
+      return ::IsWindow(reinterpret_cast<HWND>(h)) || ::IsMenu(reinterpret_cast<HMENU>(h));
+    });
+  }
+  return counts;
+}
+
+// The counts see a leak: without this the cycle tests below could not fail.
+TEST(FeedbackResources, TheCountsSeeLeakedObjects) {
+  // The process's first window and menu bring objects of the system's own with them.
+  ::DestroyWindow(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  ::DestroyMenu(::CreatePopupMenu());
+  const gui_counts_t before = gui_counts();
+  ASSERT_GT(before.gdi, 0u);
+  ASSERT_GT(before.user, 0u);
+  HBITMAP bitmap = ::CreateBitmap(4, 4, 1, 32, nullptr);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HMENU menu = ::CreatePopupMenu();
+  HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  const gui_counts_t during = gui_counts();
+  EXPECT_EQ(during.gdi, before.gdi + 2);
+  EXPECT_GE(during.user, before.user + 2) << "a window may bring an object of the system's with it";
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+  ::DestroyMenu(menu);
+  ::DestroyWindow(window);
+  const gui_counts_t after = gui_counts();
+  EXPECT_EQ(after.gdi, before.gdi);
+  EXPECT_EQ(after.user, before.user);
+}
+
+// Shown and hidden with the page and the browser window's activation, with a balloon and the
+// menu built each time.
+void show_hide_cycle(testing::feedback_fixture_t& f, int i) {
+  f.icon->show(u"bank.example", i % 3);
+  f.icon->icon()->show_balloon_text(L"Place your finger on the sensor");
+  ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
+  ::SendMessageW(f.icon->icon_window(), WM_RBUTTONUP, 0, MAKELPARAM(16, 16));
+  f.icon->on_browser_message(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  f.icon->on_browser_message(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+  f.icon->hide();
+}
+
+// A sensor report drawn, its timers started and run out.
+void state_cycle(testing::feedback_fixture_t& f, int i) {
+  f.icon->on_finger_activity(static_cast<std::uintptr_t>(((i % 7) << 8) | (i % 9)), 0);
+  ::SendMessageW(f.icon->icon_window(), WM_TIMER, timer_hide_balloon, 0);
+  ::SendMessageW(f.icon->icon_window(), WM_TIMER, timer_finger_anim, 0);
+}
+
+TEST(FeedbackResources, CyclesDoNotGrowTheGdiAndUserObjectCounts) {
+  agent_settings::product_flags_t flags;
+  flags.show_complex_feedback = true;
+  testing::feedback_fixture_t f(flags);
+  f.create();
+  // The first cycles make what lives as long as the icon: the balloon's window and the class.
+  for (int i = 0; i < 10; ++i) {
+    show_hide_cycle(f, i);
+    state_cycle(f, i);
+  }
+  testing::pump(50);
+  const gui_counts_t before = gui_counts();
+  f.icon->show(u"bank.example", 0);
+  for (int i = 0; i < 2000; ++i) state_cycle(f, i);
+  for (int i = 0; i < 150; ++i) show_hide_cycle(f, i);
+  testing::pump(50);
+  const gui_counts_t after = gui_counts();
+  EXPECT_LE(after.gdi, before.gdi + 2) << "before " << before.gdi << ", after " << after.gdi;
+  EXPECT_LE(after.user, before.user + 2) << "before " << before.user << ", after " << after.user;
+  EXPECT_EQ(f.menus_tracked.size(), 160u) << "every show cycle built and tracked the menu";
+}
+
+TEST(FeedbackResources, CreateAndDestroyCyclesReleaseTheIconWindow) {
+  testing::feedback_fixture_t f;
+  f.create();
+  f.icon->destroy();
+  const gui_counts_t before = gui_counts();
+  for (int i = 0; i < 500; ++i) {
+    f.create();
+    f.icon->show(u"bank.example", 0);
+    f.icon->on_finger_activity(0x0507, 0);
+    f.icon->destroy();
+  }
+  testing::pump(50);
+  const gui_counts_t after = gui_counts();
+  EXPECT_LE(after.gdi, before.gdi + 2) << "before " << before.gdi << ", after " << after.gdi;
+  EXPECT_LE(after.user, before.user + 2) << "before " << before.user << ", after " << after.user;
+}
+
+}  // namespace
+}  // namespace feedback

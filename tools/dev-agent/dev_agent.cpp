@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <system_error>
 
 #include "agent/channel/channel_names.h"
 #include "agent/storage/message_codec.h"
 #include "dev-agent/block_json.h"
+#include "manifest/locations/lookup_table_builder.h"
 #include "platform/bytes.h"
 #include "platform/utf.h"
 
@@ -89,6 +92,7 @@ const char* fault_text(fault_t f) {
 const agent_t::transfer_handler_t agent_t::transfer_handlers[] = {
     {agent_channel::kind_relay, nullptr, &agent_t::deliver_relayed},
     {agent_channel::kind_block, L"WM_QV_AGENT_FFMEMBLOCK", &agent_t::on_storage_block},
+    {agent_channel::kind_text, L"WM_QV_AGENT_MANIFEST", &agent_t::on_manifest_file},
 };
 
 const agent_t::block_handler_t agent_t::block_handlers[] = {
@@ -149,6 +153,8 @@ bool agent_t::start(std::string& error) {
   if (!agent_block_view_) return fail("cannot map BLOCK_TO_FF");
   stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop_) return fail("cannot create the stop event");
+  // Before the windows: whoever sees the Agent's window finds the table in place.
+  if (!options_.manifests_path.empty() && !publish_lookup_table(error)) return false;
 
   g_agent = this;
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -178,7 +184,52 @@ bool agent_t::start(std::string& error) {
               {"version", options_.version},
               {"fault", fault_text(options_.fault)},
               {"profiles", profiles_.size()}});
+  if (lookup_table_) log_.write(lookup_entry_);
   return true;
+}
+
+bool agent_t::publish_lookup_table(std::string& error) {
+  const auto folder = std::filesystem::u8path(options_.manifests_path);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error = "no folder of manifests at " + options_.manifests_path;
+    return false;
+  }
+  const auto table = manifest_locations::build_lookup_table_from_folder(std::filesystem::absolute(folder, ec));
+  try {
+    lookup_table_ = std::make_unique<manifest_locations::published_lookup_table_t>(table.image);
+  } catch (const std::system_error& e) {
+    error = std::string("cannot publish QV_ZEM_LOOKUP_CACHE: ") + e.what();
+    return false;
+  }
+  json manifests = json::array();
+  for (const auto& m : table.manifests) {
+    json one = {{"file", platform::wide_to_utf8(m.path.wstring())}, {"alien", m.alien}, {"keys", m.keys}};
+    if (!m.problem.empty()) one["problem"] = m.problem;
+    manifests.push_back(std::move(one));
+  }
+  lookup_entry_ = {{"event", "lookup_table"},
+                   {"name", "QV_ZEM_LOOKUP_CACHE"},
+                   {"folder", options_.manifests_path},
+                   {"size", table.image.size()},
+                   {"manifests", std::move(manifests)}};
+  return true;
+}
+
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& root) {
+  const auto p = path.lexically_normal();
+  const auto r = root.lexically_normal();
+  if (!p.is_absolute() || !r.is_absolute() || p.root_name() != r.root_name()) return false;
+  auto pi = p.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
+    if (ri->empty()) continue;  // the trailing separator of "C:\dir\"
+    if (pi == p.end()) return false;
+    // Windows names compare without regard to case.
+    std::wstring a = pi->wstring(), b = ri->wstring();
+    if (a.size() != b.size() || ::CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) != CSTR_EQUAL)
+      return false;
+  }
+  return pi != p.end() && !pi->empty();
 }
 
 int agent_t::run() {
@@ -340,6 +391,25 @@ void agent_t::deliver_relayed(received_t& r) {
   r.head.result = static_cast<std::uint32_t>(result);
   r.entry["delivered"] = true;
   r.entry["result"] = r.head.result;
+}
+
+// Written before the acknowledgement, so that the file is there when the component's save
+// returns.
+void agent_t::on_manifest_file(received_t& r) {
+  if (options_.files_root.empty()) return;
+  const auto path = std::filesystem::u8path(r.head.name);
+  if (!lies_inside(path, std::filesystem::u8path(options_.files_root))) {
+    r.entry["written"] = false;
+    r.entry["why"] = "outside " + options_.files_root;
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(r.payload.data()), static_cast<std::streamsize>(r.payload.size()));
+  out.close();
+  r.entry["written"] = bool(out);
+  if (!out) r.entry["why"] = "cannot write the file";
 }
 
 void agent_t::on_storage_block(received_t& r) {

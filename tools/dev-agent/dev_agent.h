@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "agent/storage/in_mem_storage.h"
 #include "dev-agent/agent_log.h"
 #include "dev-agent/profiles.h"
+#include "manifest/locations/lookup_table_win32.h"
 #include "platform/win32_raii.h"
 
 namespace dev_agent {
@@ -42,7 +45,13 @@ struct options_t {
   fault_t fault = fault_t::none;
   unsigned ack_delay_ms = 0;         // a slow Agent: waits this long before acknowledging
   bool fingers = true;               // the answer to "WM_QV_AGENT_HASFINGERS"
+  std::string manifests_path;        // empty: no lookup table is published
+  std::string files_root;            // empty: the files sent with "WM_QV_AGENT_MANIFEST" are only logged
 };
+
+// Whether `path` names a file inside the folder `root` (both absolute; ".." resolved), so that
+// the files a component sends are written only where the Agent was told to write.
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& root);
 
 inline constexpr std::size_t buffer_size = 4096;
 // Room for the blocks the Agent leaves for the component.
@@ -93,6 +102,9 @@ class agent_t {
   void read_payload(received_t& r);
 
   void deliver_relayed(received_t& r);
+  void on_manifest_file(received_t& r);
+  // Builds the lookup table of options_.manifests_path and publishes it; the log entry.
+  bool publish_lookup_table(std::string& error);
   void on_storage_block(received_t& r);
   void on_reply_window(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
   void on_fillin_request(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
@@ -118,6 +130,8 @@ class agent_t {
   platform::win32::unique_handle thread_;
   platform::win32::unique_window agent_window_;
   platform::win32::unique_window avatar_window_;
+  std::unique_ptr<manifest_locations::published_lookup_table_t> lookup_table_;
+  nlohmann::ordered_json lookup_entry_;
 
   // The browser windows that announced themselves with block code 6; notices go to the last.
   HWND reply_window_ = nullptr;

@@ -17,13 +17,15 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: dev-agent [--profiles FILE] [--version N] [--log FILE] [--fault MODE] [--ack-delay MS]\n"
-    "                 [--fingers 0|1]\n"
+    "                 [--fingers 0|1] [--manifests DIR] [--write-files DIR]\n"
     "  --profiles FILE  profiles for fill-in answers (lines \"profile NAME\", \"dbname|displayname|value\")\n"
     "  --version N      the version announced with notice 2 (decimal or 0x hex; default 0x4400)\n"
     "  --log FILE       JSON-lines log of everything received and sent (default: standard output)\n"
     "  --fault MODE     none, no-ack, exit-mid-transfer, malformed-block, wrong-request-id\n"
     "  --ack-delay MS   wait this long before acknowledging each block (a slow Agent)\n"
-    "  --fingers 0|1    the answer to WM_QV_AGENT_HASFINGERS (default 1)\n";
+    "  --fingers 0|1    the answer to WM_QV_AGENT_HASFINGERS (default 1)\n"
+    "  --manifests DIR  publish QV_ZEM_LOOKUP_CACHE built from the manifests of DIR (and DIR\\alien)\n"
+    "  --write-files DIR  write the files sent with WM_QV_AGENT_MANIFEST whose path lies inside DIR\n";
 
 bool parse_number(const std::string& text, long long& out) {
   if (text.empty()) return false;
@@ -47,6 +49,10 @@ int wmain(int argc, wchar_t** argv) {
       return 0;
     } else if (a == "--profiles" && has_value) {
       options.profiles_path = args[++i];
+    } else if (a == "--manifests" && has_value) {
+      options.manifests_path = args[++i];
+    } else if (a == "--write-files" && has_value) {
+      options.files_root = args[++i];
     } else if (a == "--log" && has_value) {
       options.log_path = args[++i];
     } else if (a == "--version" && has_value && parse_number(args[i + 1], number)) {

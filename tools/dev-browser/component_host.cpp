@@ -1,6 +1,7 @@
 #include "component_host.h"
 
 #include <cstdio>
+#include <string>
 
 #include "include_extension/windows/AgentWindow_win32.h"
 
@@ -33,6 +34,23 @@ HWND g_browser_window = nullptr;
 
 // The browser window's procedure: forwards what it receives, as the Agent's hook does in the
 // real browser, then handles it as any window would.
+const char* agent_message_name(UINT message) {
+  const messages_t& m = messages();
+  if (message == m.agent_request) return "WM_QV_AGENT_REQUEST";
+  if (message == m.action_request) return "WM_QV_ACTIONREQUEST_FRHOOK";
+  return nullptr;
+}
+
+// The class of a window, or "none" for no window.
+std::string class_of(HWND window) {
+  char cls[64] = "none";
+  if (window) ::GetClassNameA(window, cls, sizeof cls);
+  return cls;
+}
+
+// The browser window's procedure: forwards what it receives, as the Agent's hook does in the
+// real browser, then handles it as any window would. An Agent message forwarded to the
+// component's own window is printed once it has been handled (the stand-in prints its own).
 LRESULT CALLBACK browser_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const messages_t& m = messages();
   HWND client = static_cast<HWND>(::GetPropW(window, kClientProperty));
@@ -40,16 +58,17 @@ LRESULT CALLBACK browser_window_proc(HWND window, UINT message, WPARAM wparam, L
     forwarded_record_t record{std::uint32_t(reinterpret_cast<std::uintptr_t>(window)), std::uint32_t(message),
                               std::uint32_t(wparam), std::uint32_t(lparam)};
     ::SendMessageW(client, m.hook_ffwm, 0, reinterpret_cast<LPARAM>(&record));
-    if (message == m.agent_request || message == m.action_request) ++g_agent_messages;
+    if (const char* name = agent_message_name(message)) {
+      ++g_agent_messages;
+      const std::string cls = class_of(client);
+      if (cls != "DevBrowserStandInClient") {
+        std::printf("forwarded %s wParam=0x%X lParam=0x%X to %s\n", name, unsigned(wparam), unsigned(lparam),
+                    cls.c_str());
+        std::fflush(stdout);
+      }
+    }
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
-}
-
-const char* agent_message_name(UINT message) {
-  const messages_t& m = messages();
-  if (message == m.agent_request) return "WM_QV_AGENT_REQUEST";
-  if (message == m.action_request) return "WM_QV_ACTIONREQUEST_FRHOOK";
-  return nullptr;
 }
 
 // The stand-in message window: prints the Agent's messages that reach it.
@@ -202,5 +221,12 @@ bool component_host_t::pump_until(std::uint32_t ms, const std::function<bool()>&
 }
 
 std::uint64_t component_host_t::agent_messages_forwarded() noexcept { return g_agent_messages; }
+
+std::string component_host_t::marks() const {
+  if (!top_) return "no browser window";
+  HWND client = static_cast<HWND>(::GetPropW(top_.get(), kClientProperty));
+  const auto hook_loaded = reinterpret_cast<std::uintptr_t>(::GetPropW(top_.get(), L"QVMAX_HkLoaded"));
+  return "QVMAX_FFClient=" + class_of(client) + " QVMAX_HkLoaded=" + std::to_string(hook_loaded);
+}
 
 }  // namespace devbrowser

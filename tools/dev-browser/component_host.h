@@ -66,6 +66,9 @@ class component_host_t {
   // How many of the Agent's messages ("WM_QV_AGENT_REQUEST", "WM_QV_ACTIONREQUEST_FRHOOK")
   // the browser window has forwarded to a live message window so far.
   static std::uint64_t agent_messages_forwarded() noexcept;
+  // The browser window's marks as the component leaves them: the class of the window its
+  // "QVMAX_FFClient" property names ("none" without one) and its "QVMAX_HkLoaded" value.
+  std::string marks() const;
 
  private:
   platform::win32::unique_module library_;

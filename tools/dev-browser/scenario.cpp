@@ -145,6 +145,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
     } else if (cmd == "client") {  // client open|close: the stand-in message window
       if (arg(1) == "open") std::printf("client %s\n", host_.open_stand_in_client() ? "open" : "failed");
       else host_.close_stand_in_client(), std::printf("client closed\n");
+    } else if (cmd == "marks") {
+      std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {
       component_host_t::pump();
     } else if (cmd == "actions") {  // actions NAME: what was done to the page since the last time

@@ -1,6 +1,7 @@
 // The development Agent as the component's tests and the demo use it: its answers (the version
 // notice, the fill-in data from its profiles file, the finger query), its windows, and each of
-// its fault modes, seen through the component's own channel.
+// its fault modes, seen through the component's own channel; the lookup table it publishes,
+// read with the component's reader, and the files it writes for the component.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@
 
 #include "agent/channel/channel_win32.h"
 #include "agent/storage/message_codec.h"
+#include "manifest/locations/lookup_table_win32.h"
+#include "manifest/locations/template_roots.h"
+#include "manifest/scratch_folder.h"
+#include "manifest/textfiles/text_saver.h"
+#include "platform/platform.h"
 #include "platform/utf.h"
 #include "tools/dev-agent/dev_agent_process.h"
 #include "tracecore/test_sink.h"
@@ -194,6 +200,129 @@ TEST(DevAgent, ASecondAgentRefusesToStart) {
   DWORD code = 0;
   ::GetExitCodeProcess(second.get(), &code);
   EXPECT_EQ(code, 1u);
+}
+
+std::string utf8_path(const std::filesystem::path& p) { return platform::wide_to_utf8(p.wstring()); }
+
+// The names the component's reader finds in the table the Agent publishes for a folder:
+// own and foreign manifests by domain, a file that does not load left out and logged; the
+// table goes with the Agent.
+TEST(DevAgent, PublishesTheLookupTableOfAFolderOfManifests) {
+  const auto manifest = [](const std::string& detection) {
+    return "<manifest><forms><form><detection " + detection + "/></form></forms></manifest>";
+  };
+  qvtest::scratch_folder_t folder;
+  folder.write("bank.xml", manifest("web_murl=\"https://login.example.com/signon\""));
+  folder.write("org.xml", manifest("web_ourl=\"https://example.org/\""));
+  folder.write("broken.xml", "<manifest><forms>");
+  folder.write("alien/partner.xml", manifest("web_murl=\"https://partner.example.com/\""));
+  const std::string own = utf8_path(folder.path()) + "\\";
+  const std::string alien = utf8_path(folder.path() / "alien") + "\\";
+
+  dev_agent_t agent({"--manifests", utf8_path(folder.path())});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  manifest_locations::shared_lookup_table_t table;
+  manifest_locations::manifest_store_t store(table);
+  const struct {
+    const char* what;
+    std::u16string url;
+    std::string names;
+  } cases[] = {
+      {.what = "an own and a foreign manifest of one domain",
+       .url = u"https://www.example.com/login",
+       .names = own + "bank.xml\nalien|" + alien + "partner.xml"},
+      {.what = "another domain", .url = u"http://example.org/", .names = own + "org.xml"},
+      {.what = "a domain no manifest names", .url = u"https://example.edu/", .names = ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::utf16_to_utf8(store.manifest_names_for_url(c.url)), c.names);
+  }
+
+  const auto published = agent.wait_for("lookup_table", 1);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["name"], "QV_ZEM_LOOKUP_CACHE");
+  const auto& listed = published[0]["manifests"];
+  ASSERT_EQ(listed.size(), 4u) << published[0].dump();
+  std::size_t left_out = 0;
+  for (const auto& m : listed) {
+    if (!m.contains("problem")) continue;
+    ++left_out;
+    EXPECT_NE(m["file"].get<std::string>().find("broken.xml"), std::string::npos);
+  }
+  EXPECT_EQ(left_out, 1u) << published[0].dump();
+
+  EXPECT_EQ(agent.stop(), 0u);
+  tracecore::testing::capture_t trace;
+  EXPECT_FALSE(table.open()) << "the table outlived the Agent";
+}
+
+TEST(DevAgent, RefusesAFolderOfManifestsThatIsNotThere) {
+  qvtest::scratch_folder_t folder;
+  dev_agent_t agent({"--manifests", utf8_path(folder.path() / "missing")});
+  EXPECT_FALSE(agent.started());
+  EXPECT_NE(agent.problem().find("ended with 1"), std::string::npos) << agent.problem();
+}
+
+// The component's savefile, through the real channel: the Agent writes the text under the path
+// when it lies inside the folder it was given, before it acknowledges, and nowhere else.
+TEST(DevAgent, WritesTheFilesTheComponentSaves) {
+  qvtest::scratch_folder_t root, elsewhere;
+  dev_agent_t agent({"--write-files", utf8_path(root.path())});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  auto channel = agent_channel::make_win32_channel();
+  manifest_locations::environment_location_source_t source;
+  manifest_locations::template_locations_t locations(source);
+  textfiles::text_saver_t saver(*channel, registered(L"WM_QV_AGENT_MANIFEST"), locations);
+
+  const struct {
+    const char* what;
+    std::filesystem::path path;
+    std::string text;
+    bool written;
+  } cases[] = {
+      {.what = "a list file in the folder", .path = root.path() / "dontprompt.txt",
+       .text = "bank.test\r\nshop.test\r\n", .written = true},
+      {.what = "a file in a new sub-folder, replaced", .path = root.path() / "usr" / "quick.txt",
+       .text = "first", .written = true},
+      {.what = "the same file again", .path = root.path() / "usr" / "quick.txt", .text = "second", .written = true},
+      {.what = "a path that climbs out of the folder",
+       .path = root.path() / ".." / elsewhere.path().filename() / "x.txt", .text = "no", .written = false},
+      {.what = "another folder", .path = elsewhere.path() / "y.txt", .text = "no", .written = false},
+  };
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    saver.savefile(platform::wide_to_utf16(c.path.wstring()), c.text);
+    const auto transfers = agent.wait_for("transfer", ++sent);
+    ASSERT_EQ(transfers.size(), sent);
+    const auto& entry = transfers.back();
+    EXPECT_EQ(entry["message"], "WM_QV_AGENT_MANIFEST");
+    EXPECT_EQ(entry["name"], utf8_path(c.path));
+    EXPECT_EQ(entry["written"], c.written);
+    const auto on_disk = platform::read_file(c.path);
+    if (c.written) {
+      ASSERT_TRUE(on_disk);
+      EXPECT_EQ(std::string(on_disk->begin(), on_disk->end()), c.text);
+    } else {
+      EXPECT_FALSE(on_disk) << "written outside the folder";
+    }
+  }
+}
+
+TEST(DevAgent, WithoutAFolderTheSavedFilesAreOnlyLogged) {
+  qvtest::scratch_folder_t root;
+  dev_agent_t agent;
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  const auto path = root.path() / "dontprompt.txt";
+  auto channel = agent_channel::make_win32_channel();
+  ASSERT_TRUE(channel->send_text("bank.test\r\n", as_handle(agent.window()), registered(L"WM_QV_AGENT_MANIFEST"),
+                                 utf8_path(path)));
+  const auto transfers = agent.wait_for("transfer", 1);
+  ASSERT_EQ(transfers.size(), 1u);
+  EXPECT_EQ(transfers[0]["text"], "bank.test\r\n");
+  EXPECT_FALSE(transfers[0].contains("written"));
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+// The development browser with the DLL and the development Agent, each in a process of its own:
+// Initialize announces the browser window to the Agent through the real channel, the version
+// notice the Agent posts back is forwarded to the component's message window and read from
+// "BLOCK_TO_FF", and Uninitialize takes the window's marks away.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tools/dev-agent/dev_agent_process.h"
+#include "tools/dev-browser/dev_browser_run.h"
+
+namespace {
+
+std::size_t count_of(const std::string& out, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The version the Agent announces decides whether the component goes on taking documents:
+// the notice must have crossed both processes and its block been read for the outcome to
+// differ between the rows.
+TEST(DevBrowserWithAgent, AnnouncementVersionNoticeAndUninitialize) {
+  const struct {
+    const char* what;
+    const char* version;
+    bool takes_documents;
+  } cases[] = {
+      {.what = "a current Agent", .version = "0x4400", .takes_documents = true},
+      {.what = "an Agent older than the component accepts", .version = "0x4200", .takes_documents = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::dev_agent_t agent({"--version", c.version});
+    ASSERT_TRUE(agent.started()) << agent.problem();
+
+    HWND browser = nullptr;
+    DWORD exit_code = 99;
+    const std::string out = qvtest::run_dev_browser(
+        "initialize\n"
+        "marks\n"
+        "wait-until agent-message 30000\n"
+        "blank a https://bank.test/login\n"
+        "activate a\n"
+        "attr a qvffagent_docid\n"
+        "uninitialize\n"
+        "marks\n",
+        exit_code, [&](DWORD process_id, const std::string&) {
+          browser = qvtest::browser_window_of(process_id);
+          return browser != nullptr;
+        });
+    EXPECT_EQ(exit_code, 0u) << out;
+    ASSERT_NE(browser, nullptr) << out;
+    const auto browser_id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(browser));
+
+    // The Agent's log: the code-6 block naming the browser window, then notice 2 posted to it.
+    const auto transfers = agent.wait_for("transfer", 1);
+    const nlohmann::json* announcement = nullptr;
+    for (const auto& t : transfers)
+      if (t.value("code", -1) == 6) announcement = &t;
+    ASSERT_NE(announcement, nullptr) << "no code-6 block in the Agent's log\n" << out;
+    EXPECT_EQ((*announcement)["message"], "WM_QV_AGENT_FFMEMBLOCK");
+    EXPECT_EQ((*announcement)["kind"], 3);
+    EXPECT_EQ((*announcement)["block"]["decoded"]["replytowindow"].get<std::uint64_t>(), browser_id);
+    const auto notices = agent.wait_for("notice", 1);
+    ASSERT_EQ(notices.size(), 1u) << out;
+    EXPECT_EQ(notices[0]["notice"], 2);
+    EXPECT_EQ(notices[0]["window"].get<std::uint64_t>(), browser_id);
+    EXPECT_EQ(notices[0]["posted"], true);
+
+    // The browser: the component's window got the notice, then took (or refused) the page.
+    const std::string lines[] = {
+        "Initialize rv=0x00000000\n",
+        "marks QVMAX_FFClient=QV_LocalAgentFF QVMAX_HkLoaded=1\n",
+        "forwarded WM_QV_AGENT_REQUEST wParam=0x2 lParam=0x0 to QV_LocalAgentFF\n",
+        "wait-until agent-message happened\n",
+        "OnActivate rv=0x00000000\n",
+        "attr a qvffagent_docid=",
+        "Uninitialize rv=0x00000000\n",
+        "marks QVMAX_FFClient=none QVMAX_HkLoaded=0\n",
+    };
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+      const std::size_t found = out.find(line, at);
+      ASSERT_NE(found, std::string::npos) << "missing (in order): " << line << "\n" << out;
+      at = found + line.size();
+    }
+    EXPECT_EQ(count_of(out, "forwarded "), 1u) << "one notice for one announcement\n" << out;
+    EXPECT_EQ(out.find("attr a qvffagent_docid=\n") == std::string::npos, c.takes_documents) << out;
+    EXPECT_EQ(agent.stop(), 0u);
+  }
+}
+
+}  // namespace

@@ -60,6 +60,6 @@ namespace dialogs {
 // scope "selectoneform".
 std::optional<std::size_t> choose_form(HWND owner, const resource_modules_t& modules,
                                        agent_settings::settings_t& settings,
-                                       const std::vector<manifestformselection_implementation::form_item_t>& items);
+                                       const std::vector<manifestformselection_implementation::form_item_t>& items) noexcept;
 
 }  // namespace dialogs

@@ -101,7 +101,7 @@ void dlgiconsetting_t::show_choice(HWND dialog) const {
 namespace dialogs {
 
 std::int32_t icon_settings(HWND owner, const resource_modules_t& modules, agent_settings::settings_t& settings,
-                           std::int32_t initial) {
+                           std::int32_t initial) noexcept {
   QV_SCOPE("dialog_iconvisibility");
   std::int32_t answer = initial;
   (void)tracecore::guarded([&] {

@@ -48,6 +48,6 @@ namespace dialogs {
 // page, 2 never): see dlgiconsetting_t::show. Traced in the scope "dialog_iconvisibility";
 // nothing it throws leaves it (the answer is then `initial`).
 std::int32_t icon_settings(HWND owner, const resource_modules_t& modules, agent_settings::settings_t& settings,
-                           std::int32_t initial);
+                           std::int32_t initial) noexcept;
 
 }  // namespace dialogs

@@ -45,7 +45,9 @@ std::optional<std::size_t> cdlg_choosemanifest_t::show(HWND owner) {
   ::InitCommonControlsEx(&controls);
   INT_PTR ended = ::DialogBoxParamW(modules_.dialogs, MAKEINTRESOURCEW(QV_IDD_CHOOSE_MANIFEST), owner,
                                     &cdlg_choosemanifest_t::dialog_proc, reinterpret_cast<LPARAM>(this));
-  if (ended == -1) QV_TRACE_ERROR("the form selection dialog could not be shown", ::GetLastError());
+  // -1 also ends a dialog whose start failed; that failure has been traced by the guard.
+  if (ended == -1 && !started_)
+    QV_TRACE_ERROR("the form selection dialog could not be shown", tracecore::status_from_last_error(::GetLastError()));
   if (ended != IDOK) return std::nullopt;
   return chosen_form(chosen_, items_.size());
 }
@@ -91,6 +93,7 @@ INT_PTR cdlg_choosemanifest_t::on_message(HWND dialog, UINT message, WPARAM wpar
 }
 
 void cdlg_choosemanifest_t::on_init(HWND dialog) {
+  started_ = true;
   dialogs::centre_over_owner(dialog);
   dialogs::set_product_icons(dialog, modules_, settings_, icons_);
 

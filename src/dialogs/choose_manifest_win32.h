@@ -48,6 +48,7 @@ class cdlg_choosemanifest_t {
   std::vector<form_item_t> items_;
   std::vector<std::u16string> texts_;
   std::int64_t chosen_ = -1;
+  bool started_ = false;  // WM_INITDIALOG arrived
   dialogs::dialog_icons_t icons_;
 };
 

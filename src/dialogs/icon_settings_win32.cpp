@@ -32,7 +32,9 @@ dlgiconsetting_t::dlgiconsetting_t(const dialogs::resource_modules_t& modules, a
 std::int32_t dlgiconsetting_t::show(HWND owner) {
   INT_PTR ended = ::DialogBoxParamW(modules_.dialogs, MAKEINTRESOURCEW(QV_IDD_ICON_SETTINGS), owner,
                                     &dlgiconsetting_t::dialog_proc, reinterpret_cast<LPARAM>(this));
-  if (ended == -1) QV_TRACE_ERROR("the icon settings dialog could not be shown", ::GetLastError());
+  // -1 also ends a dialog whose start failed; that failure has been traced by the guard.
+  if (ended == -1 && !started_)
+    QV_TRACE_ERROR("the icon settings dialog could not be shown", tracecore::status_from_last_error(::GetLastError()));
   return choice_.answer(ended == IDOK);
 }
 
@@ -79,6 +81,7 @@ INT_PTR dlgiconsetting_t::on_message(HWND dialog, UINT message, WPARAM wparam, L
 }
 
 void dlgiconsetting_t::on_init(HWND dialog) {
+  started_ = true;
   dialogs::centre_over_owner(dialog);
   std::wstring title = dialogs::load_string(modules_.dialogs, QV_IDS_ICON_SETTINGS_TITLE);
   ::SetWindowTextW(dialog, title.empty() ? kDefaultTitle : title.c_str());

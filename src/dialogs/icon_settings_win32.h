@@ -37,6 +37,7 @@ class dlgiconsetting_t {
   agent_settings::settings_t& settings_;
   icon_choice_t choice_;
   bool has_controls_ = false;
+  bool started_ = false;  // WM_INITDIALOG arrived
   dialogs::dialog_icons_t icons_;
 };
 

@@ -213,6 +213,7 @@ TEST_F(ChooseForm, AnExceptionWhileTheDialogStartsIsTracedAndEndsItWithNone) {
     EXPECT_TRUE(trace->contains("cdlg_choosemanifest_t: Unhandled exception during processing")) << trace->dump();
     EXPECT_TRUE(trace->contains_matching(R"(^  hWnd [0-9A-Fa-fx]+, wParam [0-9a-f]+, lParam [0-9a-f]+, lResult 0$)"))
         << trace->dump();
+    EXPECT_FALSE(trace->contains("the form selection dialog could not be shown")) << trace->dump();
     EXPECT_TRUE(trace->has('E', "selectoneform")) << trace->dump();
   }
 }

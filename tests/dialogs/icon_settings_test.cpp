@@ -136,8 +136,17 @@ TEST_F(IconSettings, AnExceptionWhileTheDialogStartsIsTracedAndAnswersTheValue) 
     EXPECT_TRUE(trace->contains("dlgiconsetting_t: Unhandled exception during processing")) << trace->dump();
     EXPECT_TRUE(trace->contains_matching(R"(^  hWnd [0-9A-Fa-fx]+, wParam [0-9a-f]+, lParam [0-9a-f]+, lResult 0$)"))
         << trace->dump();
+    EXPECT_FALSE(trace->contains("the icon settings dialog could not be shown")) << trace->dump();
     EXPECT_TRUE(trace->has('E', "dialog_iconvisibility")) << trace->dump();
   }
+}
+
+TEST_F(IconSettings, ADialogThatCannotBeCreatedAnswersTheValueItWasToOpenWith) {
+  modules.dialogs = ::GetModuleHandleW(L"kernel32.dll");  // holds no template 906
+  std::int32_t answer = run(2, {QV_IDC_SHOW_PROMPT}, IDOK);
+  EXPECT_FALSE(report.shown);
+  EXPECT_EQ(answer, 2);
+  EXPECT_TRUE(trace->contains("the icon settings dialog could not be shown")) << trace->dump();
 }
 
 }  // namespace

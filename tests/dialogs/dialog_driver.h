@@ -35,20 +35,23 @@ inline bool register_dialog_class(HINSTANCE instance) {
 namespace detail {
 
 struct search_t {
+  bool visible_only = true;
   HWND found = nullptr;
 };
 
 inline BOOL CALLBACK find_dialog(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<search_t*>(context);
   wchar_t cls[64] = {};
   ::GetClassNameW(window, cls, 64);
-  if (std::wstring(cls) != kDialogClass || !::IsWindowVisible(window)) return TRUE;
-  reinterpret_cast<search_t*>(context)->found = window;
+  if (std::wstring(cls) != kDialogClass || (search->visible_only && !::IsWindowVisible(window))) return TRUE;
+  search->found = window;
   return FALSE;
 }
 
-// The visible dialog of our class on `thread`, or null.
-inline HWND dialog_of(DWORD thread) {
+// The dialog of our class on `thread` (only a visible one unless told otherwise), or null.
+inline HWND dialog_of(DWORD thread, bool visible_only = true) {
   search_t search;
+  search.visible_only = visible_only;
   ::EnumThreadWindows(thread, &find_dialog, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -77,14 +80,21 @@ auto drive_dialog(Show&& show, const std::function<void(HWND)>& drive, drive_rep
       dialog = detail::dialog_of(ui_thread);
       if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!dialog) return;
-    seen.shown = true;
-    drive(dialog);
-    for (auto until = clock::now() + std::chrono::seconds(3); !returned && clock::now() < until;)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!returned) {
-      seen.left_open = true;
-      ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    if (dialog) {
+      seen.shown = true;
+      drive(dialog);
+      for (auto until = clock::now() + std::chrono::seconds(3); !returned && clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Still running: a dialog the steps left open, or one that never became visible in time.
+    // Cancel whatever dialog the thread has until it returns, so that the test fails instead of
+    // hanging.
+    for (auto until = clock::now() + std::chrono::seconds(20); !returned && clock::now() < until;) {
+      if (HWND open = detail::dialog_of(ui_thread, false)) {
+        seen.left_open = true;
+        ::PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
   auto result = show();

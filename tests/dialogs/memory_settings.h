@@ -1,0 +1,63 @@
+// Settings held in memory for the dialogs' tests, with a read that can be made to throw.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "agent/settings/settings.h"
+#include "tracecore/guard.h"
+
+namespace qvtest {
+
+class memory_settings_t final : public agent_settings::settings_t {
+ public:
+  enum class failure_t { none, std_exception, com_error };
+
+  std::map<std::u16string, std::u16string, std::less<>> values;
+  failure_t failure = failure_t::none;  // what every read throws
+  int reads = 0;
+
+  std::u16string query_text(std::u16string_view name, std::u16string_view fallback) override {
+    auto found = read(name);
+    return found ? *found : std::u16string(fallback);
+  }
+  bool query_flag(std::u16string_view name, bool fallback) override {
+    auto value = query_int(name);
+    if (!value || *value == 0) return fallback;
+    return *value > 0;
+  }
+  std::optional<std::int32_t> query_int(std::u16string_view name) override {
+    auto found = read(name);
+    if (!found) return std::nullopt;
+    std::string narrow(found->begin(), found->end());
+    std::int32_t value = 0;
+    auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    if (error != std::errc() || end != narrow.data() + narrow.size()) return std::nullopt;
+    return value;
+  }
+  std::int32_t set_text(std::u16string_view name, std::u16string_view value) override {
+    values[std::u16string(name)] = std::u16string(value);
+    return 0;
+  }
+  std::int32_t set_int(std::u16string_view name, std::int32_t value) override {
+    std::string text = std::to_string(value);
+    return set_text(name, std::u16string(text.begin(), text.end()));
+  }
+
+ private:
+  std::optional<std::u16string> read(std::u16string_view name) {
+    ++reads;
+    if (failure == failure_t::std_exception) throw std::runtime_error("settings store is unreadable");
+    if (failure == failure_t::com_error) throw tracecore::com_error(0x80070005u);
+    auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+}  // namespace qvtest

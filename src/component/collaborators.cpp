@@ -1,6 +1,7 @@
 #include "component/module.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "agent/protocol/window_system_win32.h"
 #include "agent/settings/library_settings_win32.h"
 #include "agent/settings/resource_library_win32.h"
+#include "component/attach.h"
+#include "dialogs/choose_manifest_win32.h"
 #include "feedback/fficon_win32.h"
 #include "include_extension/handlers/agent_link.h"
 #include "include_extension/recognition/recognizer.h"
@@ -60,6 +63,44 @@ class prompt_list_t final : public qvext::recognition::prompt_list_t {
   textfiles::dont_prompt_store_t store_;
 };
 
+// Several forms recognized: the user picks one in the form-selection dialog, owned by the
+// browser's active window. Each list item stands for its recognized record by position.
+class form_dialog_chooser_t final : public qvext::recognition::form_chooser_t {
+ public:
+  explicit form_dialog_chooser_t(std::shared_ptr<agent_settings::settings_t> settings) : settings_(std::move(settings)) {}
+
+  std::optional<std::size_t> choose(const qvext::recognition::page_state_t& state) override {
+    std::vector<manifestformselection_implementation::form_item_t> items;
+    items.reserve(state.recognized.size());
+    for (const auto& record : state.recognized) {
+      const manifests::manifest& manifest = state.manifest_of(record);
+      const manifests::form& form = state.form_of(record);
+      manifestformselection_implementation::form_item_t item;
+      item.choosename = form.options.choosename;
+      for (const manifests::form& other : manifest.forms) {
+        if (other.fcontext.name == 0) {
+          item.first_form_name = other.options.choosename;
+          break;
+        }
+      }
+      item.form_index = form.fcontext.name;
+      items.push_back(std::move(item));
+    }
+    dialogs::resource_modules_t modules{qvagentclient::dialog_class_instance(), component_instance()};
+    return dialogs::choose_form(::GetActiveWindow(), modules, *settings_, items);
+  }
+
+ private:
+  static HINSTANCE component_instance() noexcept {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&component_instance), &module);
+    return module;
+  }
+
+  std::shared_ptr<agent_settings::settings_t> settings_;
+};
+
 // What the feedback icon asks about the page in front of the user.
 class feedback_page_t final : public feedback::feedback_page_t {
  public:
@@ -92,6 +133,7 @@ CExtensionImpl::options_t component_options() {
     sources.prompt_list =
         std::make_shared<prompt_list_t>(services.channel, windows->messages().agent_manifest, settings);
     sources.settings = settings;
+    sources.chooser = std::make_shared<form_dialog_chooser_t>(settings);
     qvext::recognition::add_recognition(
         services,
         [&documents](nsISupports* document, bool report_missing) {

@@ -48,21 +48,6 @@ class no_message_window_t final : public message_window_t {
   void destroy() override {}
 };
 
-class no_channel_t final : public agent_channel::channel_t {
- public:
-  agent_channel::window_handle_t find_agent_window() override { return 0; }
-  std::uint32_t relay_message(agent_channel::window_handle_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
-    return 0;
-  }
-  bool send_text(std::string_view, agent_channel::window_handle_t, std::uint32_t, std::string_view) override {
-    return false;
-  }
-  bool send_block(std::span<const std::uint8_t>, agent_channel::window_handle_t, std::uint32_t,
-                  std::uint32_t) override {
-    return false;
-  }
-  agent_channel::received_block_t read_block_from_agent() override { return {}; }
-};
 
 }  // namespace
 
@@ -73,7 +58,7 @@ void extension_services_t::fill_defaults() {
   if (!feedback) feedback = std::make_shared<no_feedback_t>();
   if (!message_window) message_window = std::make_shared<no_message_window_t>();
   if (!controls) controls = std::make_shared<controls::page_control_detection_t>();
-  if (!channel) channel = std::make_shared<no_channel_t>();
+  if (!channel) channel = std::make_shared<agent_channel::no_agent_channel_t>();
   if (!product_flags) product_flags = [] { return agent_settings::product_flags_t{}; };
 }
 

@@ -46,22 +46,6 @@ class file_setting_t final : public agent_settings::settings_t {
   std::u16string file_;
 };
 
-// The lab saves nothing: there is no Agent.
-class no_agent_channel_t final : public agent_channel::channel_t {
- public:
-  agent_channel::window_handle_t find_agent_window() override { return 0; }
-  std::uint32_t relay_message(agent_channel::window_handle_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
-    return 0;
-  }
-  bool send_text(std::string_view, agent_channel::window_handle_t, std::uint32_t, std::string_view) override {
-    return false;
-  }
-  bool send_block(std::span<const std::uint8_t>, agent_channel::window_handle_t, std::uint32_t,
-                  std::uint32_t) override {
-    return false;
-  }
-  agent_channel::received_block_t read_block_from_agent() override { return {}; }
-};
 
 bool readable_file(const char* arg) {
   std::error_code ec;
@@ -141,7 +125,7 @@ int run_promptlist(int argc, char** argv) {
   file_setting_t settings(u"dontpromptlist_filename", platform::utf8_to_utf16(argv[1]));
   manifest_locations::environment_location_source_t source;
   manifest_locations::template_locations_t locations(source);
-  no_agent_channel_t channel;
+  agent_channel::no_agent_channel_t channel;  // the lab saves nothing: there is no Agent
   textfiles::text_saver_t saver(channel, 0, locations);
   textfiles::dont_prompt_store_t store(settings, saver);
 

@@ -60,4 +60,17 @@ class channel_t {
   virtual received_block_t read_block_from_agent() = 0;
 };
 
+// A channel with no Agent behind it: finds no window and sends nothing. For a component (or a
+// tool) that runs without the Agent.
+class no_agent_channel_t final : public channel_t {
+ public:
+  window_handle_t find_agent_window() override { return 0; }
+  std::uint32_t relay_message(window_handle_t, std::uint32_t, std::uint32_t, std::uint32_t) override { return 0; }
+  bool send_text(std::string_view, window_handle_t, std::uint32_t, std::string_view) override { return false; }
+  bool send_block(std::span<const std::uint8_t>, window_handle_t, std::uint32_t, std::uint32_t) override {
+    return false;
+  }
+  received_block_t read_block_from_agent() override { return {}; }
+};
+
 }  // namespace agent_channel

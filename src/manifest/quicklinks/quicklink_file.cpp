@@ -1,29 +1,13 @@
 #include "manifest/quicklinks/quicklink_file.h"
 
-#include <charconv>
 #include <string>
 
+#include "manifest/textfiles/text_lines.h"
 #include "platform/utf.h"
 #include "tracecore/guard.h"
 #include "tracecore/trace.h"
 
 namespace quicklinks {
-
-namespace {
-
-// A decimal number as formatted stream input reads it; 0 when there is none.
-std::int32_t number_of(std::string_view text) {
-  std::size_t i = text.find_first_not_of(" \t\r\n\v\f");
-  if (i == std::string_view::npos) return 0;
-  text.remove_prefix(i);
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  std::int32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)end;
-  return error == std::errc() ? value : 0;
-}
-
-}  // namespace
 
 bool quicklink_record_t::worth_keeping() const noexcept {
   return kind != 0 || !name.empty() || !url.empty() || !manifest.empty() || !dlgpath.empty() ||
@@ -66,7 +50,7 @@ quicklink_list_t parse_quicklinks(const std::vector<std::string>& lines, quickli
     } else if (key == "name") {
       record.name = std::move(value);
     } else if (key == "profile") {
-      record.profile = number_of(value);
+      record.profile = textfiles::number_in_text(value);
     } else if (key == "zemurls") {
       list.zemurls = std::move(value);
     } else if (key == "dlgpath") {
@@ -80,7 +64,7 @@ quicklink_list_t parse_quicklinks(const std::vector<std::string>& lines, quickli
     } else if (key == "manifestid") {
       record.manifestid = std::move(value);
     } else if (key == "qlwocred") {
-      record.qlwocred = number_of(value) == 1;
+      record.qlwocred = textfiles::number_in_text(value) == 1;
     }
   }
   finish();

@@ -1,26 +1,13 @@
 #include "manifest/textfiles/prompt_list.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "manifest/textfiles/text_lines.h"
 #include "platform/utf.h"
 
 namespace textfiles {
 
 namespace {
-
-// A decimal number as formatted stream input reads it: blanks and a sign first, reading stops
-// at the first non-digit; an unreadable or out-of-range text counts as 0.
-std::int32_t number_of(std::string_view text) {
-  std::size_t i = text.find_first_not_of(" \t\r\n\v\f");
-  if (i == std::string_view::npos) return 0;
-  text.remove_prefix(i);
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  std::int32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)end;
-  return error == std::errc() ? value : 0;
-}
 
 enum class which_t { none, web, dialog };
 
@@ -49,8 +36,8 @@ prompt_list_t parse_prompt_list(const std::vector<std::string>& lines) {
       if (which == which_t::none) continue;
       std::size_t colon = value.find(':');
       if (colon == std::string_view::npos || value.find(':', colon + 1) != std::string_view::npos) continue;
-      entry.visible = number_of(value.substr(0, colon)) == 1;
-      entry.count = number_of(value.substr(colon + 1));
+      entry.visible = number_in_text(value.substr(0, colon)) == 1;
+      entry.count = number_in_text(value.substr(colon + 1));
     }
   }
   store();

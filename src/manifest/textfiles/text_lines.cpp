@@ -1,5 +1,6 @@
 #include "manifest/textfiles/text_lines.h"
 
+#include <charconv>
 #include <memory>
 
 #include "platform/platform.h"
@@ -43,6 +44,17 @@ std::vector<std::string> read_text_lines(const std::filesystem::path& path) {
   std::unique_ptr<platform::mapped_file> file = platform::mapped_file::open(path);
   if (!file) return {};
   return split_text_lines(file->view());
+}
+
+std::int32_t number_in_text(std::string_view text) noexcept {
+  std::size_t i = text.find_first_not_of(" \t\r\n\v\f");
+  if (i == std::string_view::npos) return 0;
+  text.remove_prefix(i);
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  std::int32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  (void)end;
+  return error == std::errc() ? value : 0;
 }
 
 }  // namespace textfiles

@@ -3,6 +3,7 @@
 // lines end in CR, LF or both, and blank lines do not count.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,5 +18,9 @@ std::vector<std::string> split_text_lines(std::string_view bytes);
 // The non-empty lines of the file at `path`, read through a read-only mapping; none when the
 // file cannot be opened or mapped (a missing file included).
 std::vector<std::string> read_text_lines(const std::filesystem::path& path);
+
+// A decimal number as formatted stream input reads it: blanks and a sign first, reading stops
+// at the first non-digit; an unreadable or out-of-range text counts as 0.
+std::int32_t number_in_text(std::string_view text) noexcept;
 
 }  // namespace textfiles

@@ -19,6 +19,7 @@
 #include "manifest/locations/manifest_store.h"
 #include "manifest/textfiles/dont_prompt_store.h"
 #include "manifest/textfiles/text_saver.h"
+#include "platform/module_win32.h"
 
 namespace qvagentclient {
 namespace {
@@ -86,17 +87,11 @@ class form_dialog_chooser_t final : public qvext::recognition::form_chooser_t {
       item.form_index = form.fcontext.name;
       items.push_back(std::move(item));
     }
-    dialogs::resource_modules_t modules{qvagentclient::dialog_class_instance(), component_instance()};
+    dialogs::resource_modules_t modules{qvagentclient::dialog_class_instance(), platform::win32::this_module()};
     return dialogs::choose_form(::GetActiveWindow(), modules, *settings_, items);
   }
 
  private:
-  static HINSTANCE component_instance() noexcept {
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&component_instance), &module);
-    return module;
-  }
 
   std::shared_ptr<agent_settings::settings_t> settings_;
 };

@@ -6,6 +6,7 @@
 
 #include "feedback/branding_resources_win32.h"
 #include "feedback/feedback_messages_win32.h"
+#include "platform/module_win32.h"
 #include "tracecore/guard.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -20,12 +21,7 @@ constexpr wchar_t kClassName[] = L"QV_LocalAvatarClass";
 constexpr wchar_t kTitle[] = L"QV_LocalAvatar";
 constexpr wchar_t kThisProperty[] = L"QVMAX_This";
 
-HINSTANCE this_module() {
-  HMODULE module = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&icon_window_t::static_proc), &module);
-  return module;
-}
+using platform::win32::this_module;
 
 // A GDI object selected into a DC for the scope; the DC's previous object comes back before
 // either is deleted.

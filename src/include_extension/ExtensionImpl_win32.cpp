@@ -12,6 +12,7 @@
 #include "include_extension/dom/Utils.h"
 #include "include_extension/windows/AgentWindow_win32.h"
 #include "include_extension/windows/BrowserWindows_win32.h"
+#include "platform/module_win32.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "tracecore/trace.h"
@@ -49,13 +50,7 @@ std::string module_path(HMODULE module) {
   return platform::wide_to_utf8(path);
 }
 
-// The module this code is linked into (the DLL, or a test program that links it directly).
-HMODULE this_module() {
-  HMODULE module = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&g_live), &module);
-  return module;
-}
+using platform::win32::this_module;
 
 HWND as_window(qvext::window_handle_t handle) { return reinterpret_cast<HWND>(handle); }
 qvext::window_handle_t as_handle(HWND window) { return reinterpret_cast<qvext::window_handle_t>(window); }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/module_win32.h"
 #include "platform/utf.h"
 #include "platform/win32_raii.h"
 #include "tracecore/trace_registry_win32.h"
@@ -88,12 +89,7 @@ bool local_installation() {
 
 }  // namespace
 
-HMODULE tracer_module() noexcept {
-  HMODULE m = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&tracer_module), &m);
-  return m;
-}
+HMODULE tracer_module() noexcept { return platform::win32::this_module(); }
 
 file_header_t gather_file_header(HMODULE module) {
   file_header_t h;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/protocol/ffcomm.h"
+#include "platform/module_win32.h"
 #include "tracecore/guard.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -18,16 +19,9 @@ namespace {
 HWND as_window(window_handle_t handle) { return reinterpret_cast<HWND>(handle); }
 window_handle_t as_handle(HWND window) { return reinterpret_cast<window_handle_t>(window); }
 
-// This code's module: the class is registered under it, so that the DLL and a test program
-// that links the code each get their own.
-const int g_module_anchor = 0;
-
-HINSTANCE this_module() {
-  HMODULE module = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&g_module_anchor), &module);
-  return module;
-}
+// The class is registered under this code's module, so that the DLL and a test program that
+// links the code each get their own.
+using platform::win32::this_module;
 
 const registered_messages_t& registered_messages() {
   static const registered_messages_t numbers = [] {

@@ -6,6 +6,7 @@
 #include "agent/settings/installation_dir.h"
 #include "agent/settings/installation_dir_win32.h"
 #include "agent/settings/text_settings.h"
+#include "platform/module_win32.h"
 #include "platform/utf.h"
 #include "tracecore/guard.h"
 
@@ -95,13 +96,7 @@ std::int32_t settings_library_t::set(std::u16string_view name, std::u16string_vi
   return call_export(exports_.set, record);
 }
 
-HMODULE own_module() noexcept {
-  HMODULE module = nullptr;
-  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&own_module), &module))
-    return nullptr;
-  return module;
-}
+HMODULE own_module() noexcept { return platform::win32::this_module(); }
 
 std::u16string module_path(HMODULE module) {
   std::wstring buffer(MAX_PATH, L'\0');

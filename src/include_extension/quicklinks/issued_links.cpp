@@ -17,6 +17,7 @@ void issued_links_t::drop_expired(clock_t::time_point now) {
 }
 
 void issued_links_t::issue(std::u16string_view address, std::u16string_view id_text) {
+  std::lock_guard<std::mutex> hold(lock_);
   const clock_t::time_point now = clock_();
   drop_expired(now);
   if (entries_.size() >= kCapacity) entries_.pop_front();
@@ -24,6 +25,7 @@ void issued_links_t::issue(std::u16string_view address, std::u16string_view id_t
 }
 
 bool issued_links_t::take(std::u16string_view address, std::u16string_view id_text) {
+  std::lock_guard<std::mutex> hold(lock_);
   drop_expired(clock_());
   const std::u16string wanted = comparable_address(address);
   auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -34,8 +36,14 @@ bool issued_links_t::take(std::u16string_view address, std::u16string_view id_te
 }
 
 std::size_t issued_links_t::pending() {
+  std::lock_guard<std::mutex> hold(lock_);
   drop_expired(clock_());
   return entries_.size();
+}
+
+std::shared_ptr<issued_links_t> process_issued_links() {
+  static const std::shared_ptr<issued_links_t> links = std::make_shared<issued_links_t>();
+  return links;
 }
 
 }  // namespace qvext::quicklinks

@@ -3,20 +3,24 @@
 // made the component ask the Agent to fill that profile in, a planted link could make the
 // Agent write a chosen profile into another site's form. A profile link counts only when the
 // component built it from a quick-link record a short while before, for that site address and
-// that profile, and it counts once.
+// that profile, and it counts once. The registry is one for the process: the browser may open
+// a quick link in another window, whose component then sees the profile link.
 //
 //   issued_links_t issued;
 //   issued.issue(u"https://bank.test/login", u"12");    // QuickLinkToProfileLink built it
 //   issued.take(u"https://bank.test/login", u"12");     // true, and gone
 //   issued.take(u"https://bank.test/login", u"12");     // false
 //
-// Everything runs on the browser's user-interface thread.
+// Every window's component reaches the process's registry; a lock keeps it whole should two
+// of them ever run on different threads.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -56,7 +60,11 @@ class issued_links_t {
   void drop_expired(clock_t::time_point now);
 
   clock_fn clock_;
+  std::mutex lock_;
   std::deque<entry_t> entries_;  // oldest first
 };
+
+// The registry shared by every component of the process (one per browser window).
+std::shared_ptr<issued_links_t> process_issued_links();
 
 }  // namespace qvext::quicklinks

@@ -40,33 +40,32 @@ bool nothing_sent(nsISupports*, const manifests::manifest&, std::int32_t) { retu
 }  // namespace
 
 quick_links_service_t::quick_links_service_t(record_source_fn records, documents::document_tracker_t& documents,
-                                             quicklink_fillin_t fillin, issued_links_t::clock_fn clock)
-    : records_(std::move(records)), documents_(documents), fillin_(std::move(fillin)), issued_(std::move(clock)) {
+                                             quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued)
+    : records_(std::move(records)), documents_(documents), fillin_(std::move(fillin)), issued_(std::move(issued)) {
+  if (!issued_) issued_ = process_issued_links();
   if (!records_) records_ = [](std::int32_t) { return ::quicklinks::quicklink_info_t{}; };
   if (!fillin_.recognized_manifest) fillin_.recognized_manifest = &nothing_recognized;
   if (!fillin_.start_fillin) fillin_.start_fillin = &nothing_sent;
 }
 
 void quick_links_service_t::to_profile_link(const nsAString& uri_in, nsAString& uri_out) {
-  const std::u16string_view address = xpcom::view_of(uri_in);
+  const std::u16string address(xpcom::view_of(uri_in));
+  // Whatever fails below (the guard around the browser call included), the answer is empty.
+  set_text(uri_out, u"");
   const std::int32_t number = quicklink_number(address);
   QV_TRACE("Quicklink res:");
   QV_TRACE("  URI = %s", dom::address_for_trace_utf8(address).c_str());
   QV_TRACE("  ID = %d", static_cast<int>(number));
-  if (number == kNoNumber) {
-    set_text(uri_out, u"");
-    return;
-  }
+  if (number == kNoNumber) return;
   const ::quicklinks::quicklink_info_t record = records_(number);
   // An application quick link has no address for the browser to open.
   if (!record.found || record.url.empty()) {
     trace_error_number("Failed to convert QL # = %d", number);
-    set_text(uri_out, u"");
     return;
   }
   const std::u16string site = platform::utf8_to_utf16(record.url);
   const std::u16string link = profile_link_address(site, record.profile);
-  issued_.issue(site, profile_id_text(record.profile));
+  issued_->issue(site, profile_id_text(record.profile));
   set_text(uri_out, link);
   QV_TRACE("Quicklink url:");
   QV_TRACE("  URL = %s", dom::address_for_trace_utf8(link).c_str());
@@ -88,7 +87,7 @@ void quick_links_service_t::on_profile_link(nsISupports* document, const nsAStri
   QV_TRACE("  wstInURI = %s", dom::address_for_trace_utf8(address).c_str());
   const stripped_link_t link = strip_profile_link(address);
   if (link.found) {
-    if (issued_.take(link.address, link.id_text)) {
+    if (issued_->take(link.address, link.id_text)) {
       remember_profile(document, link);
     } else {
       QV_TRACE_ERROR("profile link not issued here: ignored", NS_ERROR_FAILURE);
@@ -128,8 +127,8 @@ void quick_links_service_t::fill_in_at_activation(nsISupports* active_document, 
 }
 
 std::shared_ptr<quick_links_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
-                                                quicklink_fillin_t fillin, issued_links_t::clock_fn clock) {
-  return std::make_shared<quick_links_service_t>(std::move(records), documents, std::move(fillin), std::move(clock));
+                                                quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued) {
+  return std::make_shared<quick_links_service_t>(std::move(records), documents, std::move(fillin), std::move(issued));
 }
 
 record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> settings,

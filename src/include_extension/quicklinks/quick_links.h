@@ -58,9 +58,10 @@ struct quicklink_fillin_t {
 
 class quick_links_service_t final : public quick_links_t {
  public:
-  // documents must outlive this object (both belong to one CExtensionImpl).
+  // documents must outlive this object (both belong to one CExtensionImpl). issued: the profile
+  // links built and accepted (null: the process's registry).
   quick_links_service_t(record_source_fn records, documents::document_tracker_t& documents, quicklink_fillin_t fillin,
-                        issued_links_t::clock_fn clock = nullptr);
+                        std::shared_ptr<issued_links_t> issued = nullptr);
 
   // Writes the site address for the quick-link address to uri_out, or the empty text when the
   // address names no record. Traces "Quicklink res:" with the address and number, then
@@ -69,10 +70,10 @@ class quick_links_service_t final : public quick_links_t {
 
   // Writes uri_in without its "qvprofileid=" parameter to uri_out and *found (1 when it had
   // one). The profile becomes pending on the document only when this process built that
-  // profile link (to_profile_link) for this site address within issued_links_t::kLifetime;
-  // otherwise "profile link not issued here: ignored" is traced as an error. A pending ID that
-  // cannot be recorded (not a positive number, or the mirror cannot be written) traces
-  // "Failed to set QL ATTR".
+  // profile link (to_profile_link, in any window) for this site address within
+  // issued_links_t::kLifetime; otherwise "profile link not issued here: ignored" is traced as
+  // an error. A pending ID that cannot be recorded (not a positive number, or the mirror cannot
+  // be written) traces "Failed to set QL ATTR".
   void on_profile_link(nsISupports* document, const nsAString& uri_in, nsAString& uri_out, PRInt32* found) override;
 
   // Runs in the trace scope "CExtensionImpl::fillInQuickLink". With a profile pending on the
@@ -82,7 +83,7 @@ class quick_links_service_t final : public quick_links_t {
   // whose form choice was cancelled keeps the ID for a later activation.
   void fill_in_at_activation(nsISupports* active_document, nsISupports* browser) override;
 
-  issued_links_t& issued() noexcept { return issued_; }
+  issued_links_t& issued() noexcept { return *issued_; }
 
  private:
   void remember_profile(nsISupports* document, const stripped_link_t& link);
@@ -90,11 +91,11 @@ class quick_links_service_t final : public quick_links_t {
   record_source_fn records_;
   documents::document_tracker_t& documents_;
   quicklink_fillin_t fillin_;
-  issued_links_t issued_;
+  std::shared_ptr<issued_links_t> issued_;
 };
 
 std::shared_ptr<quick_links_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
-                                                quicklink_fillin_t fillin, issued_links_t::clock_fn clock = nullptr);
+                                                quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued = nullptr);
 
 // The records of the installation's quick-link file, read through the quick-link store afresh
 // for every number (the file the setting "quicklink_filename" names).

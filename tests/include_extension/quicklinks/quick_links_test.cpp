@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ class QuickLinks : public controls::fixture::model_test_t {
   manifest_locations::template_locations_t locations{locations_source};
   documents::document_tracker_t documents;
   issued_links_t::clock_t::time_point now{};
-  quick_links_service_t service{store_records(settings, locations), documents, {}, [this] { return now; }};
+  quick_links_service_t service{store_records(settings, locations), documents, {},
+                                std::make_shared<issued_links_t>([this] { return now; })};
 };
 
 // --- QuickLinkToProfileLink ------------------------------------------------------------------
@@ -135,6 +137,16 @@ TEST_F(QuickLinks, TheQuickLinkAddressIsTracedWithoutItsFragment) {
   to_profile_link(u"chrome://qv/ql?user=ann#id=2");
   EXPECT_TRUE(trace.contains("  URI = chrome://qv/ql + params ...")) << trace.dump();
   EXPECT_FALSE(trace.contains("user=ann")) << trace.dump();
+}
+
+// The browser call's guard catches what the lookup throws; the answer is already empty then.
+TEST(QuickLinkFailure, AFailedLookupLeavesAnEmptyAnswer) {
+  documents::document_tracker_t documents;
+  quick_links_service_t links([](std::int32_t) -> ::quicklinks::quicklink_info_t { throw std::runtime_error("disk"); },
+                              documents, {});
+  xpcom::ns_string_t in(u"chrome://qv/ql#id=2"), out(u"the caller's text");
+  EXPECT_THROW(links.to_profile_link(in, out), std::runtime_error);
+  EXPECT_EQ(out.utf8(), "");
 }
 
 // --- OnProfileLink: the address rules ---------------------------------------------------------
@@ -295,6 +307,31 @@ TEST_F(QuickLinks, AProfileThatCannotBeRecordedIsTraced) {
   EXPECT_EQ(got.address, "https://mail.test/login");
   EXPECT_EQ(pending(page), 0u);
   EXPECT_TRUE(trace.contains("Failed to set QL ATTR")) << trace.dump();
+}
+
+// The browser may open a quick link in another window, whose component then sees the link.
+TEST(QuickLinkWindows, ALinkBuiltInOneWindowCountsInAnother) {
+  const std::uint64_t live_before = docmodel::live_objects();
+  {
+    auto records = [](std::int32_t number) {
+      return number == 2 ? ::quicklinks::quicklink_info_t{true, "https://w.test/in", "c:\\m\\w.xml", 4}
+                         : ::quicklinks::quicklink_info_t{};
+    };
+    documents::document_tracker_t first_window, second_window;
+    auto first = make_quick_links(records, first_window, {});
+    auto second = make_quick_links(records, second_window, {});
+    xpcom::ns_string_t quick_link(u"#id=2"), site, stripped;
+    first->to_profile_link(quick_link, site);
+    ASSERT_EQ(site.utf8(), "https://w.test/in?qvprofileid=4");
+
+    docmodel::page_t page("https://w.test/in?qvprofileid=4");
+    PRInt32 found = 0;
+    second->on_profile_link(page.document(), site, stripped, &found);
+    EXPECT_EQ(second_window.profile_ids().find(page.document()), 4u);
+    EXPECT_EQ(process_issued_links()->pending(), 0u);
+    static_cast<void>(second_window.unload(page.document()));
+  }
+  EXPECT_EQ(docmodel::live_objects(), live_before);
 }
 
 // --- The fill-in at activation -----------------------------------------------------------------

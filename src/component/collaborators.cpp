@@ -13,6 +13,7 @@
 #include "dialogs/choose_manifest_win32.h"
 #include "feedback/fficon_win32.h"
 #include "include_extension/handlers/agent_link.h"
+#include "include_extension/quicklinks/quick_links.h"
 #include "include_extension/recognition/recognizer.h"
 #include "manifest/locations/location_source_win32.h"
 #include "manifest/locations/lookup_table_win32.h"
@@ -121,7 +122,7 @@ CExtensionImpl::options_t component_options() {
   // Recognition keeps its page states by the IDs this window's documents were given; the
   // message window is installed after it, so that its page queries read those states.
   options.bind_services = [windows](qvext::extension_services_t& services,
-                                    const qvext::documents::document_tracker_t& documents) {
+                                    qvext::documents::document_tracker_t& documents) {
     auto settings = process_settings();
     qvext::recognition::recognizer_sources_t sources;
     sources.manifests = std::make_shared<lookup_manifests_t>();
@@ -142,6 +143,15 @@ CExtensionImpl::options_t component_options() {
     icon.page = std::make_shared<feedback_page_t>(services.page_states, documents);
     services.feedback = feedback::make_feedback_display(std::move(icon));
     qvext::handlers::install_agent_link(services, windows);
+
+    // Quick links: records from the installation's quick-link file, the pending profile kept
+    // with this window's documents, the manifest to fill from the page states recognition keeps.
+    qvext::quicklinks::quicklink_fillin_t quicklink_fillin;
+    if (auto recognizer = std::dynamic_pointer_cast<qvext::recognition::page_recognizer_t>(services.recognition))
+      quicklink_fillin.recognized_manifest = qvext::quicklinks::recognized_manifest_of(recognizer);
+    services.quick_links = qvext::quicklinks::make_quick_links(
+        qvext::quicklinks::store_records(settings, manifest_locations::process_template_locations()), documents,
+        std::move(quicklink_fillin));
   };
   return options;
 }

@@ -14,6 +14,7 @@
 #include "dialogs/icon_settings_win32.h"
 #include "feedback/fficon_win32.h"
 #include "include_extension/handlers/agent_link.h"
+#include "include_extension/quicklinks/quick_links.h"
 #include "include_extension/recognition/recognizer.h"
 #include "include_extension/training/manifest_creation_win32.h"
 #include "include_extension/windows/BrowserWindows_win32.h"
@@ -158,7 +159,7 @@ CExtensionImpl::options_t component_options() {
   // Recognition keeps its page states by the IDs this window's documents were given; the
   // message window is installed after it, so that its page queries read those states.
   options.bind_services = [windows](qvext::extension_services_t& services,
-                                    const qvext::documents::document_tracker_t& documents) {
+                                    qvext::documents::document_tracker_t& documents) {
     auto settings = process_settings();
     qvext::recognition::recognizer_sources_t sources;
     sources.manifests = std::make_shared<lookup_manifests_t>();
@@ -181,6 +182,15 @@ CExtensionImpl::options_t component_options() {
     icon.page = std::make_shared<feedback_page_t>(services.page_states, documents);
     services.feedback = feedback::make_feedback_display(std::move(icon));
     qvext::handlers::install_agent_link(services, windows);
+
+    // Quick links: records from the installation's quick-link file, the pending profile kept
+    // with this window's documents, the manifest to fill from the page states recognition keeps.
+    qvext::quicklinks::quicklink_fillin_t quicklink_fillin;
+    quicklink_fillin.recognized_manifest = qvext::quicklinks::recognized_manifest_of(services.recognition);
+    quicklink_fillin.start_fillin = qvext::handlers::fillin_starter(services);
+    services.quick_links = qvext::quicklinks::make_quick_links(
+        qvext::quicklinks::store_records(settings, manifest_locations::process_template_locations()), documents,
+        std::move(quicklink_fillin));
   };
   return options;
 }

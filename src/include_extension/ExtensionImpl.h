@@ -27,9 +27,10 @@ class CExtensionImpl final : public IQVAgentClient {
   struct options_t {
     qvext::extension_services_t services;          // null members get the do-nothing defaults
     qvext::documents::tick_source_t ticks = nullptr;  // null: the system's tick count
-    // Adds the collaborators that keep records by document ID (recognition and the page state
-    // cache), once this window's documents exist; runs before the defaults fill the rest.
-    std::function<void(qvext::extension_services_t&, const qvext::documents::document_tracker_t&)> bind_services;
+    // Adds the collaborators that keep records by document ID or on the documents (recognition,
+    // the page state cache, quick links), once this window's documents exist; runs before the
+    // defaults fill the rest.
+    std::function<void(qvext::extension_services_t&, qvext::documents::document_tracker_t&)> bind_services;
   };
 
   CExtensionImpl();

@@ -92,11 +92,17 @@ void mirrored_ids_t::trace_page_change(nsISupports* document, std::u16string_vie
            platform::utf16_to_utf8(found.substr(0, 16)).c_str(), static_cast<void*>(document));
 }
 
+std::u16string mirrored_ids_t::text_of(std::uint32_t id) const {
+  if (text_ == text_t::hexadecimal) return document_id_text(id);
+  const std::string digits = std::to_string(id);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 bool mirrored_ids_t::assign(nsISupports* document, std::uint32_t id) {
   nsCOMPtr<nsISupports> key = identity_of(document);
   if (!key || id == 0) return false;
   nsCOMPtr<nsIDOMDocument> doc = as_document(document);
-  const std::u16string text = document_id_text(id);
+  const std::u16string text = text_of(id);
   const std::u16string found = GetDocAttr(doc, attribute_);
   if (!found.empty() && found != text) trace_page_change(document, found);
   if (!SetDocAttr(doc, attribute_, text)) return false;
@@ -108,7 +114,7 @@ bool mirrored_ids_t::check_mirror(nsISupports* document) {
   const std::uint32_t id = find(document);
   if (id == 0) return false;
   nsCOMPtr<nsIDOMDocument> doc = as_document(document);
-  const std::u16string text = document_id_text(id);
+  const std::u16string text = text_of(id);
   const std::u16string found = GetDocAttr(doc, attribute_);
   if (found == text) return true;
   trace_page_change(document, found);

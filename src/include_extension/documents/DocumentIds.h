@@ -9,7 +9,8 @@
 // tests to read. An attribute the page set before the component gave the document its ID, or
 // changed afterwards, makes no document another one: it is traced ("docID attribute changed by
 // the page") and written over. The profile ID a document is filled in with
-// ("qvffagent_profileid") follows the same rule with its own mirrored_ids_t.
+// ("qvffagent_profileid") follows the same rule with its own mirrored_ids_t; its mirror is
+// decimal, the text the profile link carried.
 #pragma once
 
 #include <atomic>
@@ -69,8 +70,13 @@ std::uint32_t read_id_mirror(nsISupports* document, std::u16string_view attribut
 // on the browser's user-interface thread.
 class mirrored_ids_t {
  public:
+  // How the mirror writes an ID: document IDs in hexadecimal (document_id_text), profile IDs in
+  // decimal.
+  enum class text_t { hexadecimal, decimal };
+
   // attribute: the mirror; name: how trace lines call the ID ("docID", "profileID").
-  mirrored_ids_t(std::u16string_view attribute, const char* name) : attribute_(attribute), name_(name) {}
+  mirrored_ids_t(std::u16string_view attribute, const char* name, text_t text = text_t::hexadecimal)
+      : attribute_(attribute), name_(name), text_(text) {}
   mirrored_ids_t(const mirrored_ids_t&) = delete;
   mirrored_ids_t& operator=(const mirrored_ids_t&) = delete;
 
@@ -95,9 +101,11 @@ class mirrored_ids_t {
     std::uint32_t id = 0;
   };
   void trace_page_change(nsISupports* document, std::u16string_view found) const;
+  std::u16string text_of(std::uint32_t id) const;
 
   std::u16string_view attribute_;
   const char* name_;
+  text_t text_;
   std::unordered_map<nsISupports*, entry_t> ids_;
 };
 

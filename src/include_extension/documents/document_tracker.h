@@ -40,7 +40,8 @@ class document_tracker_t {
   std::uint32_t document_id(nsISupports* document, bool report_missing = false) const {
     return ids_.get(document, report_missing);
   }
-  // The profile IDs documents are filled in with, by the same rule as document IDs.
+  // The profile IDs documents are filled in with, by the same rule as document IDs (mirrored in
+  // decimal).
   mirrored_ids_t& profile_ids() noexcept { return profile_ids_; }
   // How many documents hold an ID.
   std::size_t tracked_documents() const noexcept { return ids_.size(); }
@@ -61,7 +62,7 @@ class document_tracker_t {
 
  private:
   document_ids_t ids_;
-  mirrored_ids_t profile_ids_{kProfileIdAttribute, "profileID"};
+  mirrored_ids_t profile_ids_{kProfileIdAttribute, "profileID", mirrored_ids_t::text_t::decimal};
   nsCOMPtr<nsISupports> active_;
   operation_records_t operations_;
 };

@@ -96,7 +96,7 @@ TEST_F(Activation, TheComponentRecognizesWithItsOwnCollaborators) {
   CExtensionImpl::options_t options = qvagentclient::component_options();
   extension_services_t seen;
   auto bind = options.bind_services;
-  options.bind_services = [&](extension_services_t& services, const documents::document_tracker_t& documents) {
+  options.bind_services = [&](extension_services_t& services, documents::document_tracker_t& documents) {
     bind(services, documents);
     seen = services;
   };

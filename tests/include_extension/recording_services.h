@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct recording_services_t : qvext::recognition_t,
     return show_feedback;
   }
   std::u16string web_domain_name(nsISupports*) override { return u"bank.test"; }
+  qvext::page_facts_t page_facts(nsISupports*) override { return {}; }
+  std::optional<manifests::manifest> recognized_manifest(nsISupports*) override { return std::nullopt; }
   void erase(std::uint32_t id) override { erased.push_back(id); }
   bool page_is_trained(nsISupports*) override { return false; }
   bool screen_is_password_change(nsISupports*) override { return false; }

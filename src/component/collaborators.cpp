@@ -11,9 +11,11 @@
 #include "agent/settings/resource_library_win32.h"
 #include "component/attach.h"
 #include "dialogs/choose_manifest_win32.h"
+#include "dialogs/icon_settings_win32.h"
 #include "feedback/fficon_win32.h"
 #include "include_extension/handlers/agent_link.h"
 #include "include_extension/recognition/recognizer.h"
+#include "include_extension/windows/BrowserWindows_win32.h"
 #include "manifest/locations/location_source_win32.h"
 #include "manifest/locations/lookup_table_win32.h"
 #include "manifest/locations/manifest_store.h"
@@ -56,6 +58,7 @@ class prompt_list_t final : public qvext::recognition::prompt_list_t {
         saver_(*channel_, manifest_message, manifest_locations::process_template_locations()),
         store_(*settings_, saver_) {}
   bool listed(std::u16string_view address) override { return store_.query(address); }
+  void add(std::u16string_view address) { store_.add(address); }
 
  private:
   std::shared_ptr<agent_channel::channel_t> channel_;
@@ -96,6 +99,35 @@ class form_dialog_chooser_t final : public qvext::recognition::form_chooser_t {
   std::shared_ptr<agent_settings::settings_t> settings_;
 };
 
+// What the Agent's requests reach outside the page: the don't-prompt list, the icon settings
+// dialog, and the window a field is highlighted over.
+class handler_environment_t final : public qvext::handler_environment_t {
+ public:
+  handler_environment_t(std::shared_ptr<prompt_list_t> prompt_list, std::shared_ptr<agent_settings::settings_t> settings)
+      : prompt_list_(std::move(prompt_list)), settings_(std::move(settings)) {}
+
+  void never_prompt_at(std::u16string_view address) override { prompt_list_->add(address); }
+
+  int icon_settings(std::uintptr_t owner, int initial) override {
+    dialogs::resource_modules_t modules{qvagentclient::dialog_class_instance(), platform::win32::this_module()};
+    return dialogs::icon_settings(reinterpret_cast<HWND>(owner), modules, *settings_, initial);
+  }
+
+  bool highlight_area(std::uintptr_t top_level_window, qvext::screen_rect_t& area) override {
+    HWND window = qvext::windows::findHighlightWindow(reinterpret_cast<HWND>(top_level_window));
+    RECT client{};
+    if (!window || !::IsWindow(window) || !::GetClientRect(window, &client)) return false;
+    POINT origin{0, 0};
+    if (!::ClientToScreen(window, &origin)) return false;
+    area = {origin.x + client.left, origin.y + client.top, origin.x + client.right, origin.y + client.bottom};
+    return true;
+  }
+
+ private:
+  std::shared_ptr<prompt_list_t> prompt_list_;
+  std::shared_ptr<agent_settings::settings_t> settings_;
+};
+
 // What the feedback icon asks about the page in front of the user.
 class feedback_page_t final : public feedback::feedback_page_t {
  public:
@@ -125,8 +157,10 @@ CExtensionImpl::options_t component_options() {
     auto settings = process_settings();
     qvext::recognition::recognizer_sources_t sources;
     sources.manifests = std::make_shared<lookup_manifests_t>();
-    sources.prompt_list =
-        std::make_shared<prompt_list_t>(services.channel, windows->messages().agent_manifest, settings);
+    auto prompt_list = std::make_shared<prompt_list_t>(services.channel, windows->messages().agent_manifest, settings);
+    sources.prompt_list = prompt_list;
+    services.settings = settings;
+    services.environment = std::make_shared<handler_environment_t>(prompt_list, settings);
     sources.settings = settings;
     sources.chooser = std::make_shared<form_dialog_chooser_t>(settings);
     qvext::recognition::add_recognition(

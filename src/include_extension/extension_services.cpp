@@ -1,5 +1,6 @@
 #include "include_extension/extension_services.h"
 
+#include "agent/settings/memory_settings.h"
 
 namespace qvext {
 namespace {
@@ -12,6 +13,8 @@ class no_recognition_t final : public recognition_t {
     return false;
   }
   std::u16string web_domain_name(nsISupports*) override { return {}; }
+  page_facts_t page_facts(nsISupports*) override { return {}; }
+  std::optional<manifests::manifest> recognized_manifest(nsISupports*) override { return std::nullopt; }
 };
 
 class no_page_states_t final : public page_state_cache_t {
@@ -48,6 +51,12 @@ class no_message_window_t final : public message_window_t {
   void destroy() override {}
 };
 
+class no_environment_t final : public handler_environment_t {
+ public:
+  void never_prompt_at(std::u16string_view) override {}
+  int icon_settings(std::uintptr_t, int) override { return 0; }
+  bool highlight_area(std::uintptr_t, screen_rect_t&) override { return false; }
+};
 
 }  // namespace
 
@@ -60,6 +69,8 @@ void extension_services_t::fill_defaults() {
   if (!controls) controls = std::make_shared<controls::page_control_detection_t>();
   if (!channel) channel = std::make_shared<agent_channel::no_agent_channel_t>();
   if (!product_flags) product_flags = [] { return agent_settings::product_flags_t{}; };
+  if (!settings) settings = std::make_shared<agent_settings::memory_settings_t>();
+  if (!environment) environment = std::make_shared<no_environment_t>();
 }
 
 }  // namespace qvext

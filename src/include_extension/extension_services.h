@@ -8,17 +8,31 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "agent/channel/agent_channel.h"
 #include "agent/settings/product_flags.h"
+#include "agent/settings/settings.h"
 #include "include_extension/controls/control_detection.h"
 #include "include_extension/handler_context.h"
+#include "manifest/model.h"
 #include "xpcom/nsISupports.h"
 #include "xpcom/nsStringAPI.h"
 #include "xpcom/nscore.h"
 
 namespace qvext {
+
+// What the Agent's requests read of a document's page state.
+struct page_facts_t {
+  bool has_state = false;        // recognition stored a page state for the document
+  bool trained = false;          // at least one form was recognized
+  bool password_change = false;  // nothing recognized, but a password-change screen of the site
+  std::vector<std::string> loaded_filenames;  // `filename` of every manifest loaded, in load order
+  std::string first_recognized;               // full name of the first recognized manifest
+};
 
 // Page recognition of the active document and what follows from it.
 class recognition_t {
@@ -31,6 +45,12 @@ class recognition_t {
   virtual bool feedback_decision(nsISupports* active_document, int& mode) = 0;
   // The web domain name of the active document's address, shown by the feedback display.
   virtual std::u16string web_domain_name(nsISupports* active_document) = 0;
+  // What the document's cached page state holds (nothing traced).
+  virtual page_facts_t page_facts(nsISupports* active_document) = 0;
+  // The manifest to fill for the document's cached page state: none when nothing is
+  // recognized or the user declined to choose among several; its `currentform` is the form to
+  // fill and every field's `accid` is its `fieldid`.
+  virtual std::optional<manifests::manifest> recognized_manifest(nsISupports* active_document) = 0;
 };
 
 // The icon choice of the one recognized form ("iconkey", "iconlocation"); both empty otherwise.
@@ -102,6 +122,26 @@ class message_window_t {
   virtual void destroy() = 0;
 };
 
+struct screen_rect_t {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What the Agent's requests reach outside the page: the user's lists and dialogs, and the
+// screen. Window handles travel as integers.
+class handler_environment_t {
+ public:
+  virtual ~handler_environment_t() = default;
+  // Adds the address to the don't-prompt list (saved through the Agent, which owns the file).
+  virtual void never_prompt_at(std::u16string_view address) = 0;
+  // Runs the icon settings dialog owned by the window, opened with `initial`; the user's choice
+  // (0 nothing, 1 never prompt on this page, 2 never prompt at all).
+  virtual int icon_settings(std::uintptr_t owner, int initial) = 0;
+  // The client area of the window a field is highlighted over (inside an open prompt, else the
+  // content window of the browser's top-level window), in screen coordinates; false when there
+  // is no live window.
+  virtual bool highlight_area(std::uintptr_t top_level_window, screen_rect_t& area) = 0;
+};
+
 // The set handed to CExtensionImpl; any member left null gets the do-nothing default.
 struct extension_services_t {
   std::shared_ptr<recognition_t> recognition;
@@ -114,6 +154,10 @@ struct extension_services_t {
   std::shared_ptr<agent_channel::channel_t> channel;
   // The installation flags (icon menu, help); the default has every flag false.
   std::function<agent_settings::product_flags_t()> product_flags;
+  // The product settings ("show_training_prompt"); the default holds none.
+  std::shared_ptr<agent_settings::settings_t> settings;
+  // The default lists nothing, shows no dialog (choice 0) and finds no window.
+  std::shared_ptr<handler_environment_t> environment;
 
   // Fills every null member with its default.
   void fill_defaults();

@@ -1,5 +1,5 @@
 // qvfflab recognize: the component's page recognition on a page snapshot or an HTML file.
-//   recognize PAGE --manifest FILE [--manifest FILE ...] [--url ADDRESS]
+//   recognize PAGE (--manifest FILE [--manifest FILE ...] | --lookup IMAGE) [--url ADDRESS]
 // Prints every candidate (manifest, form, address match kind, flags, field score, sequence
 // number, option word and text), the recognized forms, the control summary and the feedback
 // decision. --url recognizes the page as if it had been served from ADDRESS. A manifest name may
@@ -17,7 +17,10 @@
 #include "include_extension/recognition/address_match.h"
 #include "include_extension/recognition/recognizer.h"
 #include "platform/utf.h"
+#include "manifest/locations/manifest_store.h"
+#include "platform/platform.h"
 #include "qvfflab/commands.h"
+#include "qvfflab/lab_output.h"
 #include "qvfflab/lab_page.h"
 
 namespace {
@@ -26,11 +29,28 @@ using nlohmann::ordered_json;
 using qvext::recognition::candidate_t;
 using qvext::recognition::CPageStateCache;
 using qvext::recognition::manifest_files_t;
+using qvext::recognition::manifest_source_t;
 using qvext::recognition::option_text;
 using qvext::recognition::option_word;
 using qvext::recognition::page_recognizer_t;
 using qvext::recognition::page_state_t;
 namespace kinds = qvext::recognition;
+
+// The manifests a lookup table image lists for the page's address, as the component finds them
+// through the table the Agent publishes.
+class lookup_image_manifests_t final : public manifest_source_t {
+ public:
+  explicit lookup_image_manifests_t(std::vector<std::uint8_t> image) : table_(std::move(image)) {}
+  std::vector<manifests::manifest> load_for_address(std::u16string_view address) override {
+    manifest_locations::manifest_store_t store(table_);
+    std::vector<manifests::manifest> list;
+    store.load_manifests_for_url(address, list);
+    return list;
+  }
+
+ private:
+  manifest_locations::image_table_source_t table_;
+};
 
 std::string hex(unsigned value, int digits) {
   char buf[16];
@@ -70,7 +90,7 @@ ordered_json candidate_json(const page_state_t& state, const candidate_t& c) {
 }
 
 int usage(const char* why) {
-  std::fprintf(stderr, "qvfflab recognize: %s\nusage: qvfflab recognize PAGE --manifest FILE [--manifest FILE ...] [--url ADDRESS]\n", why);
+  std::fprintf(stderr, "qvfflab recognize: %s\nusage: qvfflab recognize PAGE (--manifest FILE [--manifest FILE ...] | --lookup IMAGE) [--url ADDRESS]\n", why);
   return 2;
 }
 
@@ -81,11 +101,15 @@ namespace qvfflab {
 int run_recognize(int argc, char** argv) {
   const char* page_path = nullptr;
   const char* url = nullptr;
+  const char* lookup_path = nullptr;
   std::vector<std::u16string> names;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--manifest") == 0) {
       if (i + 1 >= argc) return usage("--manifest needs a file");
       names.push_back(platform::utf8_to_utf16(argv[++i]));
+    } else if (std::strcmp(argv[i], "--lookup") == 0) {
+      if (i + 1 >= argc) return usage("--lookup needs a lookup table image");
+      lookup_path = argv[++i];
     } else if (std::strcmp(argv[i], "--url") == 0) {
       if (i + 1 >= argc) return usage("--url needs an address");
       if (url) return usage("--url given twice");
@@ -99,7 +123,19 @@ int run_recognize(int argc, char** argv) {
     }
   }
   if (!page_path) return usage("expects a page");
-  if (names.empty()) return usage("expects at least one --manifest");
+  if (names.empty() == !lookup_path) return usage("expects at least one --manifest, or --lookup");
+  std::shared_ptr<manifest_source_t> source;
+  if (lookup_path) {
+    std::optional<std::string> image = platform::read_file(qvfflab::path_arg(lookup_path));
+    if (!image) {
+      std::fprintf(stderr, "qvfflab: cannot read %s\n", lookup_path);
+      return 1;
+    }
+    source = std::make_shared<lookup_image_manifests_t>(
+        std::vector<std::uint8_t>(image->begin(), image->end()));
+  } else {
+    source = std::make_shared<manifest_files_t>(names);
+  }
 
   lab_page_t lab = load_lab_page(page_path);
   docmodel::page_t& page = lab.page;
@@ -108,7 +144,7 @@ int run_recognize(int argc, char** argv) {
 
   // One page, one document: it has the one ID there is.
   auto cache = std::make_shared<CPageStateCache>([](nsISupports* d, bool) -> std::uint32_t { return d ? 1 : 0; });
-  page_recognizer_t recognizer(cache, {.manifests = std::make_shared<manifest_files_t>(names)});
+  page_recognizer_t recognizer(cache, {.manifests = source});
   page_state_t state;
   const bool recognized = recognizer.recognize_page(doc, state);
   int mode = 0;

@@ -38,13 +38,17 @@ void fill_notice(std::span<const std::uint8_t> block, Record& record) {
   if (read_notice(block, storage)) ffactions::decode(storage, record);
 }
 
-void fill_notice(std::span<const std::uint8_t> block, ffactions::data_notice_t& record) {
+// A data notice is acted on only whole: a block that is malformed or cut short could otherwise
+// fill part of a profile, or submit a form with a field left empty.
+bool fill_notice(std::span<const std::uint8_t> block, ffactions::data_notice_t& record) {
   CInMemStorage storage;
-  if (!read_notice(block, storage)) return;
+  if (!read_notice(block, storage)) return false;
   ffactions::decode_error why = ffactions::decode(storage, record);
   if (why != ffactions::decode_error::none) {
     QV_TRACE_ERROR(ffactions::decode_error_text(why), tracecore::status_failure);
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -240,8 +244,7 @@ void ffcomm_t::on_agent_request(std::int32_t notice) {
     }
     case ffactions::notice_send_data: {
       ffactions::data_notice_t record;
-      fill_notice(block.bytes(), record);
-      on_send_data(record);
+      if (fill_notice(block.bytes(), record)) on_send_data(record);
       break;
     }
     default:

@@ -7,6 +7,8 @@
 #include "agent/protocol/ffcomm.h"
 #include "include_extension/extension_services.h"
 #include "include_extension/handler_context.h"
+#include "manifest/model.h"
+#include "xpcom/dom/nsIDOMDocument.h"
 
 namespace qvext::handlers {
 
@@ -45,7 +47,27 @@ class request_handlers_t final : public ffagent_window::ffcomm_t {
   bool thepage_is_goodforlogon() override;
   ffagent_window::manifest_options_t thepage_manifestoptions() override;
 
+  // Starts the fill-in request (block code 1) for the document with a copy of the manifest; the
+  // quick-link fill-in at activation uses it too. False when it did not go out ("busy %s" when
+  // another operation is under way for the document).
+  bool start_fillin(nsISupports* document, const manifests::manifest& manifest, std::int32_t profile_index);
+
+  // Training of the active page: a create-manifest request (block code 2) with the manifest
+  // made from its controls, or a change-password request (code 4) on a password-change screen.
+  // With `password_required`, a page without a password control is not trained. True when the
+  // request went out.
+  bool start_training(bool password_required);
+
  private:
+  enum class page_fillin { sent, not_sent, not_trained, cancelled };
+  // The page recognized anew; when it is trained, the recognized manifest (the user picks one
+  // of several) goes out in a fill-in request with the profile index.
+  page_fillin request_fillin_for_page(nsIDOMDocument* document, std::int32_t profile_index);
+  // Block code 3 for the recognized manifest: 1 train, 3 edit the profile.
+  bool start_profile_operation(nsISupports* document, const manifests::manifest& manifest, std::int32_t operation);
+  // The train command: a profile operation on a recognized page, training otherwise.
+  void train_or_modify();
+
   handler_context_t context_;
   extension_services_t services_;
 };

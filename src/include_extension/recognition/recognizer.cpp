@@ -178,6 +178,25 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const 
   return chosen;
 }
 
+page_facts_t page_recognizer_t::page_facts(nsISupports* active_document) {
+  page_facts_t facts;
+  page_state_t state;
+  if (!active_document || !cache_->cached_state(active_document, state, false)) return facts;
+  facts.has_state = true;
+  facts.trained = !state.recognized.empty();
+  facts.password_change = is_password_change_screen(state);
+  facts.loaded_filenames.reserve(state.manifests.size());
+  for (const manifests::manifest& m : state.manifests) facts.loaded_filenames.push_back(m.filename);
+  if (facts.trained) facts.first_recognized = manifests::full_name(state.manifest_of(state.recognized.front()));
+  return facts;
+}
+
+std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(nsISupports* active_document) {
+  page_state_t state;
+  if (!active_document || !cache_->cached_state(active_document, state, false)) return std::nullopt;
+  return recognized_manifest(state);
+}
+
 bool page_recognizer_t::feedback_decision(nsISupports* active_document, int& mode) {
   QV_SCOPE("CExtensionImpl::isShowFeedback");
   mode = 0;

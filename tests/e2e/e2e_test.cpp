@@ -125,6 +125,10 @@ constexpr char kProfiles[] =
     "manifest table-login.xml\n"
     "user|User name|bob\n"
     "pwd|Password|pw-bob-3K\n"
+    "profile Python\n"
+    "manifest python-org-login.xml\n"
+    "username|User name|dave\n"
+    "password|Password|pw-dave-5M\n"
     "profile Trainee\n"
     "username|User name|carol\n"
     "password|Password|pw-carol-9Z\n";
@@ -196,18 +200,19 @@ std::vector<nlohmann::json> notices(const qvtest::dev_agent_t& agent, int notice
   return out;
 }
 
-// A recognised fixture page: the Agent's fill-in request goes out as block code 1 for the
-// recognised manifest, the data notice comes back and the page is filled with the profile and
-// submitted.
-TEST(EndToEnd, ARecognisedPageIsFilledAndSubmittedOnTheAgentsRequest) {
+// A recognised page: the Agent's fill-in request goes out as block code 1 for the recognised
+// manifest, the data notice comes back and the page is filled with the profile and submitted.
+void fill_recognised(const fs::path& snapshot, const fs::path& manifest, const std::string& user_field,
+                     const std::string& user, const std::string& password_field, const std::string& password,
+                     const std::string& profile) {
   scratch_t scratch;
-  scratch.copy_in(kManifests / "table-login.xml", "manifests/table-login.xml");
+  scratch.copy_in(manifest, "manifests/" + manifest.filename().string());
   const std::string profiles = scratch.write("profiles.txt", kProfiles);
   qvtest::dev_agent_t agent({"--profiles", profiles, "--manifests", scratch.win("manifests")});
   ASSERT_TRUE(agent.started()) << agent.problem();
 
   DWORD exit_code = 99;
-  const std::string out = qvtest::run_dev_browser(std::string(kStart) + page_step("a", kPages / "table-login.xml") +
+  const std::string out = qvtest::run_dev_browser(std::string(kStart) + page_step("a", snapshot) +
                                                       "activate a\n"
                                                       "actions a\n"
                                                       "attr a qvffagent_docid\n"
@@ -216,18 +221,19 @@ TEST(EndToEnd, ARecognisedPageIsFilledAndSubmittedOnTheAgentsRequest) {
                                                       "wait-until action a 20000\n"
                                                       "wait 1000\n"
                                                       "actions a\n"
-                                                      "value a username\n"
-                                                      "value a password\n"
+                                                      "value a " + user_field.substr(1) + "\n"
+                                                      "value a " + password_field.substr(1) + "\n"
                                                       "uninitialize\n",
                                                   exit_code);
   EXPECT_EQ(exit_code, 0u) << out;
   EXPECT_TRUE(in_order(out, {"reply WM_QV_FBVIEW_CHECKLOGONREPLY code=62 window=browser",
                              "reply WM_QV_FBVIEW_FILLINREPLY code=50 window=browser", "agent-action dofillin replied",
                              "wait-until action a happened",
-                             "value a username value=alice", "value a password value=pw-alice-7Q"}));
+                             "value a " + user_field.substr(1) + " value=" + user + " ",
+                             "value a " + password_field.substr(1) + " value=" + password + " "}));
   const auto actions = actions_of(out, "a");
-  EXPECT_TRUE(has(actions, "value #username = alice")) << out;
-  EXPECT_TRUE(has(actions, "value #password = pw-alice-7Q")) << out;
+  EXPECT_TRUE(has(actions, "value " + user_field + " = " + user)) << out;
+  EXPECT_TRUE(has(actions, "value " + password_field + " = " + password)) << out;
   EXPECT_TRUE(has_prefix(actions, "click ") || has_prefix(actions, "dispatch keydown")) << "not submitted\n" << out;
 
   // The request named the recognised manifest by its full name, and the answer echoed the
@@ -235,16 +241,27 @@ TEST(EndToEnd, ARecognisedPageIsFilledAndSubmittedOnTheAgentsRequest) {
   const auto requests = transfers_with_code(agent, 1);
   ASSERT_EQ(requests.size(), 1u) << out;
   const auto& decoded = requests[0]["block"]["decoded"];
-  const std::string manifest = decoded.value("manifestfilename", "");
-  EXPECT_NE(manifest.find("table-login.xml"), std::string::npos) << decoded.dump();
+  EXPECT_EQ(decoded.value("manifestfilename", ""), scratch.win("manifests/" + manifest.filename().string()));
   EXPECT_EQ(decoded.value("profileindex", 0), -1);
   const auto data = notices(agent, 4);
   ASSERT_EQ(data.size(), 1u);
-  EXPECT_EQ(data[0]["profile_name"], "Table main");
+  EXPECT_EQ(data[0]["profile_name"], profile);
   char id[16];
   std::snprintf(id, sizeof id, "%x", data[0]["requestID"].get<unsigned>());
   EXPECT_EQ(attr_of(out, "a", "qvffagent_docid"), id);
   EXPECT_EQ(agent.stop(), 0u);
+}
+
+TEST(EndToEnd, ARecognisedFixturePageIsFilledAndSubmittedOnTheAgentsRequest) {
+  fill_recognised(kPages / "table-login.xml", kManifests / "table-login.xml", "#username", "alice", "#password",
+                  "pw-alice-7Q", "Table main");
+}
+
+TEST(EndToEnd, ARecognisedRealPageIsFilledAndSubmittedOnTheAgentsRequest) {
+  const fs::path snapshot = fs::path(QV_E2E_SNAPSHOTS) / "25-python-org-login.xml";
+  if (!fs::exists(snapshot)) GTEST_SKIP() << "no corpus snapshot at " << snapshot.string();
+  fill_recognised(snapshot, fs::path(QV_SOURCE_DIR) / "tests/e2e/manifests/python-org-login.xml", "#id_login", "dave",
+                  "#id_password", "pw-dave-5M", "Python");
 }
 
 // Training: an unknown page sends block code 2 with the new manifest; the Agent stores it,
@@ -454,7 +471,7 @@ TEST(EndToEnd, DataForAnotherDocumentFillsNothing) {
                                                   exit_code);
   EXPECT_EQ(exit_code, 0u) << out;
   EXPECT_TRUE(in_order(out, {"reply WM_QV_FBVIEW_FILLINREPLY code=50", "forwarded WM_QV_AGENT_REQUEST wParam=0x4",
-                             "value a username value=\n"}));
+                             "value a username value= checked"}));
   const auto data = notices(agent, 4);
   ASSERT_EQ(data.size(), 1u) << "the data was sent\n" << out;
   EXPECT_FALSE(has_prefix(actions_of(out, "a"), "value ")) << out;
@@ -503,7 +520,7 @@ TEST(EndToEnd, TheTracesOfAFillInHoldNoCredential) {
   }
   ASSERT_GT(files, 0u) << "no trace file was written";
   EXPECT_NE(all.find("QVIntrn::onsenddata"), std::string::npos) << "the data notice was traced";
-  for (const char* secret : {"pw-alice-7Q", "pw-bob-3K", "pw-carol-9Z"}) {
+  for (const char* secret : {"pw-alice-7Q", "pw-bob-3K", "pw-dave-5M", "pw-carol-9Z"}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(all.find(secret), std::string::npos) << "a credential in the decoded traces";
   }

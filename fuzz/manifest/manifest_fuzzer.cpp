@@ -43,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string second = manifests::write_manifest(again);
   if (first != second) fail("second write differs", first, second);
   if (canonical && !manifests::equal_manifest(m, again)) fail("manifest changed on the way back", first, second);
+  if (m.processes != again.processes) fail("process tree changed on the way back", first, second);
   return 0;
 }

@@ -221,4 +221,11 @@ void apply_flag_word(std::uint32_t& flags, std::string_view word) noexcept {
   }
 }
 
+std::vector<std::string_view> flag_words(std::uint32_t flags) {
+  std::vector<std::string_view> words;
+  for (const auto& w : kFlagWords)
+    if (flags & w.bit) words.push_back(w.word);
+  return words;
+}
+
 }  // namespace manifests

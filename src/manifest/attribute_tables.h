@@ -54,5 +54,8 @@ void count_extra_comparisons(std::uint64_t n) noexcept;
 
 // A "type" word of the process tree, optionally prefixed "+" (set) or "-" (clear).
 void apply_flag_word(std::uint32_t& flags, std::string_view word) noexcept;
+// The words of the bits set in `flags`, lowest bit first; a bit without a word (0x10, and
+// every bit above 0x1000) has none and cannot be written.
+std::vector<std::string_view> flag_words(std::uint32_t flags);
 
 }  // namespace manifests

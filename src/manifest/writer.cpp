@@ -7,6 +7,7 @@
 #include "manifest/attribute_tables.h"
 #include "manifest/match_pattern.h"
 #include "manifest/percent_codec.h"
+#include "platform/utf.h"
 
 namespace manifests {
 
@@ -48,6 +49,13 @@ class xml_out_t {
     out_.push_back('<');
     out_.append(name);
     out_.push_back('\n');
+    ++depth_;
+  }
+  // Ends the start tag of an element that has children ("<name" and its attributes done).
+  void end_start_tag() {
+    --depth_;
+    indent();
+    out_.append(">\n");
     ++depth_;
   }
   void self_close() {
@@ -183,6 +191,54 @@ void recompute_links(manifest& m, link_index_t& index) {
     to_drop.insert(to_drop.end(), it->second.begin(), it->second.end());
     linked_from.erase(it);
   }
+}
+
+// One entry of the process tree: an element named `tag` with the entry's name and flags, and
+// `children` inside it. An element carries a single "type" word, and the reader adds the
+// flags of every element naming the same entry, so each further word goes out as an empty
+// element of the same name after the first.
+template <class Children>
+void write_tree_entry(xml_out_t& w, std::string_view tag, std::u16string_view name, std::uint32_t flags,
+                      bool has_children, Children&& children) {
+  const std::string utf8_name = platform::utf16_to_utf8(name);
+  const std::vector<std::string_view> words = flag_words(flags);
+  w.open_tag(tag);
+  w.attribute_raw("name", utf8_name);
+  if (!words.empty()) w.attribute_raw("type", words.front());
+  if (has_children) {
+    w.end_start_tag();
+    children();
+    w.close_container(tag);
+  } else {
+    w.self_close();
+  }
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    w.open_tag(tag);
+    w.attribute_raw("name", utf8_name);
+    w.attribute_raw("type", words[i]);
+    w.self_close();
+  }
+}
+
+// The manifest-level process / class / caption tree that application screens use.
+void write_processes(xml_out_t& w, const manifest& m) {
+  if (m.processes.empty()) return;
+  w.open_container("options");
+  w.open_container("processes");
+  for (const auto& [process_name, p] : m.processes) {
+    write_tree_entry(w, "process", process_name, p.flags, !p.classes.empty(), [&] {
+      w.open_container("classes");
+      for (const auto& [class_name, k] : p.classes) {
+        write_tree_entry(w, "class", class_name, k.flags, !k.captions.empty(), [&] {
+          for (const auto& [caption, flags] : k.captions)
+            write_tree_entry(w, "caption", caption, flags, false, [] {});
+        });
+      }
+      w.close_container("classes");
+    });
+  }
+  w.close_container("processes");
+  w.close_container("options");
 }
 
 void write_descriptor(xml_out_t& w, const manifest& m) {
@@ -385,7 +441,7 @@ void write_form(xml_out_t& w, link_index_t& links, const form& f, std::size_t in
 }  // namespace
 
 std::string write_manifest(manifest& m) {
-  if (is_empty(m)) return {};
+  if (is_empty(m) && m.processes.empty()) return {};
   link_index_t links(m);
   recompute_links(m, links);
   m.version = kFormatVersion;
@@ -397,6 +453,7 @@ std::string write_manifest(manifest& m) {
   w.raw_line("<manifest>");
   w.set_depth(1);
   write_descriptor(w, m);
+  write_processes(w, m);
   bool any_form = false;
   for (const form& f : m.forms) any_form = any_form || !is_empty(f);
   if (any_form) {

@@ -35,6 +35,7 @@ bool check_round_trip(manifest& m, const std::string& name, const std::string& w
   EXPECT_TRUE(loadM_properlyS(name, first, again)) << first;
   std::string second = write_manifest(again);
   EXPECT_EQ(first, second);
+  EXPECT_EQ(m.processes, again.processes) << "the process tree goes back to the Agent whole\n" << first;
   if (canonical) {
     EXPECT_TRUE(equal_manifest(m, again)) << first;
     EXPECT_EQ(m.alien, again.alien);

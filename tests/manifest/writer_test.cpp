@@ -389,3 +389,70 @@ TEST(ManifestWriter, DroppedLinksCascade) {
   ASSERT_EQ(r.forms[0].fields.size(), 1u);
   EXPECT_EQ(r.forms[0].fields[0].dbname, "kept");
 }
+
+// The process / class / caption tree that the reader reads goes back out: one "type" word per
+// element, further words of the same entry as repeated empty elements, which the reader adds.
+TEST(ManifestWriter, ProcessTreeIsKept) {
+  manifest m;
+  m.id = "{00000000-0000-0000-0000-000000000001}";
+  process& term = m.processes[u"terminal.exe"];
+  term.flags = pf_first | pf_runtimer;
+  class_& dlg = term.classes[u"TermLogonDlg"];
+  dlg.flags = pf_dialog;
+  dlg.captions[u"Connect to host"] = pf_edit | pf_button;
+  dlg.captions[u"Reconnect"] = 0;
+  m.processes[u"all"].classes[u"#32770"].flags = pf_protected;
+  m.processes[u"caf\u00e9.exe"];  // no flags, no classes: still an entry
+
+  const std::string xml = write_manifest(m);
+  const char* expected_tree =
+      "\t<options>\n"
+      "\t\t<processes>\n"
+      "\t\t\t<process\n"
+      "\t\t\t\tname=\"all\"\n"
+      "\t\t\t>\n"
+      "\t\t\t\t<classes>\n"
+      "\t\t\t\t\t<class\n"
+      "\t\t\t\t\t\tname=\"#32770\"\n"
+      "\t\t\t\t\t\ttype=\"protected\"\n"
+      "\t\t\t\t\t/>\n"
+      "\t\t\t\t</classes>\n"
+      "\t\t\t</process>\n";
+  EXPECT_NE(xml.find(expected_tree), std::string::npos) << xml;
+  EXPECT_LT(xml.find("<descriptor"), xml.find("<options")) << xml;
+
+  manifest back = load(xml);
+  EXPECT_EQ(back.processes, m.processes) << xml;
+  EXPECT_EQ(write_manifest(back), xml);
+}
+
+TEST(ManifestWriter, ProcessTreeEdgeCases) {
+  struct tree_case_t {
+    const char* what;
+    std::u16string process;
+    std::uint32_t flags = 0;
+    std::uint32_t expected_flags = 0;
+    const char* expected_text = "";
+  };
+  const tree_case_t cases[] = {
+      {.what = "a bit without a word cannot be written and reads back clear",
+       .process = u"p.exe", .flags = 0x10 | pf_skip, .expected_flags = pf_skip, .expected_text = "type=\"skip\""},
+      {.what = "a name with markup characters is escaped",
+       .process = u"a<b>&\"c\".exe", .expected_text = "name=\"a&lt;b&gt;&amp;&quot;c&quot;.exe\""},
+      {.what = "every word of the table, in bit order",
+       .process = u"all.exe", .flags = 0x1FEF, .expected_flags = 0x1FEF, .expected_text = "type=\"forceload\""},
+      {.what = "an empty name stays an entry of its own",
+       .process = u"", .expected_text = "name=\"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    manifest m;
+    m.processes[c.process].flags = c.flags;
+    const std::string xml = write_manifest(m);
+    EXPECT_NE(xml.find(c.expected_text), std::string::npos) << xml;
+    manifest back = load(xml);
+    ASSERT_EQ(back.processes.size(), 1u) << xml;
+    EXPECT_EQ(back.processes.begin()->first, c.process);
+    EXPECT_EQ(back.processes.begin()->second.flags, c.expected_flags);
+  }
+}

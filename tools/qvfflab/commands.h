@@ -14,4 +14,5 @@ int run_lookup(int argc, char** argv);
 int run_quicklinks(int argc, char** argv);
 int run_promptlist(int argc, char** argv);
 int run_recognize(int argc, char** argv);
+int run_train(int argc, char** argv);
 }  // namespace qvfflab

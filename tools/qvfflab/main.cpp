@@ -26,6 +26,7 @@ const command_t kCommands[] = {
     {"quicklinks", qvfflab::run_quicklinks, "quicklinks FILE [N]"},
     {"promptlist", qvfflab::run_promptlist, "promptlist FILE [URL]"},
     {"recognize", qvfflab::run_recognize, "recognize PAGE --manifest FILE [--manifest FILE ...] [--url ADDRESS]"},
+    {"train", qvfflab::run_train, "train PAGE [--url ADDRESS] [--title TEXT] [--fixed-ids] [--xml]"},
     {nullptr, nullptr, nullptr},
 };
 

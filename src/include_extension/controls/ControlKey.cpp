@@ -118,12 +118,54 @@ key_record_t key_record_t::for_control(std::string_view form, std::string_view i
   return r;
 }
 
+namespace {
+
+// Escapes of a key-table entry inside detection names: ":" separates entries, so an entry
+// holding one (frameworks build ids such as "j_id0:login:user") would otherwise split in two
+// and shift every later index. "^" is escaped too, so that a literal "^2dot;" survives.
+constexpr std::string_view kEscapedCaret = "^up;";
+constexpr std::string_view kEscapedColon = "^2dot;";
+
+void append_escaped_entry(std::string& out, std::string_view entry) {
+  for (char c : entry) {
+    if (c == '^')
+      out += kEscapedCaret;
+    else if (c == ':')
+      out += kEscapedColon;
+    else
+      out.push_back(c);
+  }
+}
+
+// Undoes append_escaped_entry; any other "^" stays as it is, so names stored without escapes
+// read exactly as they were written.
+std::string unescape_entry(std::string_view part) {
+  if (part.find('^') == std::string_view::npos) return std::string(part);
+  std::string out;
+  out.reserve(part.size());
+  for (std::size_t i = 0; i < part.size();) {
+    std::string_view rest = part.substr(i);
+    if (rest.starts_with(kEscapedCaret)) {
+      out.push_back('^');
+      i += kEscapedCaret.size();
+    } else if (rest.starts_with(kEscapedColon)) {
+      out.push_back(':');
+      i += kEscapedColon.size();
+    } else {
+      out.push_back(part[i++]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 key_table_t key_table_t::from_names(std::string_view names) {
   key_table_t t;
   if (names.empty()) return t;
   for (std::string_view part : split(names, ':', false)) {
-    t.texts_.emplace_back(part);
-    t.index_last(std::hash<std::string_view>{}(part));
+    t.texts_.push_back(unescape_entry(part));
+    t.index_last(std::hash<std::string_view>{}(t.texts_.back()));
   }
   return t;
 }
@@ -132,10 +174,14 @@ std::string key_table_t::to_names() const {
   std::string out;
   for (std::size_t i = 0; i < texts_.size(); ++i) {
     if (i) out += ':';
-    out += texts_[i];
+    append_escaped_entry(out, texts_[i]);
   }
   return out;
 }
+
+std::string join_key_names(const key_table_t& table) { return table.to_names(); }
+
+key_table_t split_key_names(std::string_view names) { return key_table_t::from_names(names); }
 
 std::size_t key_table_t::slot_of(std::string_view text, std::size_t hash) const noexcept {
   const std::size_t mask = slots_.size() - 1;

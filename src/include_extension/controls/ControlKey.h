@@ -42,7 +42,8 @@ struct key_record_t {
 class key_table_t {
  public:
   key_table_t() = default;
-  // The table a manifest form keeps in its detection names: entries joined by ":".
+  // The table a manifest form keeps in its detection names: split_key_names and
+  // join_key_names below.
   static key_table_t from_names(std::string_view names);
   std::string to_names() const;
 
@@ -67,6 +68,12 @@ class key_table_t {
   // other value a position + 1.
   std::vector<std::size_t> slots_;
 };
+
+// The detection names of a trained form: the table's entries joined by ":", each with "^"
+// written as "^up;" and ":" as "^2dot;" (ids with colons are common). split_key_names undoes
+// it; names stored without escapes read exactly as before, one entry between two colons.
+std::string join_key_names(const key_table_t& table);
+key_table_t split_key_names(std::string_view names);
 
 // Encodes a record; with a table, components become indexes (the table grows as needed).
 // Empty for version 0 or when all four components are empty.

@@ -216,7 +216,7 @@ bool ffcontrols::HasFirefoxControls(nsIDOMElement* element) {
 
 std::optional<key_table_t> form_key_table(const manifests::form& form) {
   if (form.detection.names.empty()) return std::nullopt;
-  return key_table_t::from_names(form.detection.names);
+  return split_key_names(form.detection.names);
 }
 
 }  // namespace qvext::controls

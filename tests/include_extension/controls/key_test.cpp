@@ -1,6 +1,8 @@
 // Control kinds, keys, key tables and the matching rule.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "include_extension/controls/ControlKey.h"
 #include "include_extension/controls/ControlKind.h"
 #include "tracecore/test_sink.h"
@@ -135,6 +137,53 @@ TEST(KeyTable, NamesRoundTripAndKeepPositions) {
   EXPECT_EQ(t.intern("a"), 1u);
   EXPECT_EQ(t.intern("b"), 4u);
   EXPECT_EQ(key_table_t::from_names("").size(), 0u);
+}
+
+// The key table in a form's detection names: ":" separates entries, so a ":" or "^" inside an
+// entry is escaped on the way in and restored on the way out, at the same position.
+TEST(KeyTable, JoinAndSplitEscapeColonsAndCarets) {
+  struct names_case_t {
+    const char* what;
+    std::vector<std::string> entries{};
+    std::string names{};
+  };
+  const names_case_t cases[] = {
+      {.what = "plain entries join as before", .entries = {"101", "f.i.n", "f"}, .names = "101:f.i.n:f"},
+      {.what = "a colon inside an id", .entries = {"101", "j_id0:login.j_id0:login:user.u"},
+       .names = "101:j_id0^2dot;login.j_id0^2dot;login^2dot;user.u"},
+      {.what = "a caret", .entries = {"a^b"}, .names = "a^up;b"},
+      {.what = "text that looks like an escape", .entries = {"^2dot;", "^up;"}, .names = "^up;2dot;:^up;up;"},
+      {.what = "empty entries keep their places", .entries = {"", "x", ""}, .names = ":x:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    key_table_t table;
+    for (const std::string& e : c.entries) static_cast<void>(table.intern(e));
+    // intern keeps one of equal texts, so only rows of distinct entries build the same table.
+    key_table_t split = split_key_names(c.names);
+    if (std::set<std::string>(c.entries.begin(), c.entries.end()).size() == c.entries.size()) {
+      EXPECT_EQ(join_key_names(table), c.names);
+    }
+    EXPECT_EQ(split.texts(), c.entries);
+    EXPECT_EQ(join_key_names(split), c.names) << "split and join are inverses";
+  }
+}
+
+TEST(KeyTable, NamesStoredWithoutEscapesReadAsBefore) {
+  struct legacy_case_t {
+    const char* what;
+    std::string names{};
+    std::vector<std::string> entries{};
+  };
+  const legacy_case_t cases[] = {
+      {.what = "a caret not followed by an escape name stays", .names = "a^b:^:c^", .entries = {"a^b", "^", "c^"}},
+      {.what = "an escape name cut short stays", .names = "x^2dot:y^up", .entries = {"x^2dot", "y^up"}},
+      {.what = "colons split", .names = "101:a::a", .entries = {"101", "a", "", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(split_key_names(c.names).texts(), c.entries);
+  }
 }
 
 // Many texts: the index grows several times and still finds every text at its first position,

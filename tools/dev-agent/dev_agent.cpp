@@ -499,7 +499,8 @@ void agent_t::on_fillin_request(const CInMemStorage& st, received_t& r) {
     ffactions::data_notice_t answer;
     answer.request_id = request.request_id + (options_.fault == fault_t::wrong_request_id ? 1 : 0);
     answer.data.operation = 3;  // prepare fill-in data
-    answer.data.profile_index = request.profile_index;
+    // The position of the chosen profile among those of the manifest.
+    answer.data.profile_index = request.profile_index < 0 ? 0 : request.profile_index;
     answer.data.form_index = request.current_form;
     answer.data.submit_profile = 1;
     answer.data.profile_name = platform::utf8_to_utf16(profile.name);

@@ -192,7 +192,7 @@ TEST(DevAgent, FillInRequestsGetAProfileOfTheirManifestOrAreAborted) {
     EXPECT_EQ(notice.request_id, id);
     EXPECT_EQ(platform::utf16_to_utf8(notice.data.profile_name), c.profile);
     EXPECT_EQ(notice.data.form_index, 1) << "the request's current form";
-    EXPECT_EQ(notice.data.profile_index, c.index);
+    EXPECT_EQ(notice.data.profile_index, c.index < 0 ? 0 : c.index) << "the chosen profile's position";
   }
 }
 

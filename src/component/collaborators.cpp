@@ -15,6 +15,7 @@
 #include "feedback/fficon_win32.h"
 #include "include_extension/handlers/agent_link.h"
 #include "include_extension/recognition/recognizer.h"
+#include "include_extension/training/manifest_creation_win32.h"
 #include "include_extension/windows/BrowserWindows_win32.h"
 #include "manifest/locations/location_source_win32.h"
 #include "manifest/locations/lookup_table_win32.h"
@@ -121,6 +122,10 @@ class handler_environment_t final : public qvext::handler_environment_t {
     if (!::ClientToScreen(window, &origin)) return false;
     area = {origin.x + client.left, origin.y + client.top, origin.x + client.right, origin.y + client.bottom};
     return true;
+  }
+
+  qvext::training::creation_inputs_t creation_inputs(std::uintptr_t top_level_window) override {
+    return qvext::training::creation_inputs_for_window(top_level_window);
   }
 
  private:

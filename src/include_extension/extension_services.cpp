@@ -56,6 +56,11 @@ class no_environment_t final : public handler_environment_t {
   void never_prompt_at(std::u16string_view) override {}
   int icon_settings(std::uintptr_t, int) override { return 0; }
   bool highlight_area(std::uintptr_t, screen_rect_t&) override { return false; }
+  training::creation_inputs_t creation_inputs(std::uintptr_t) override {
+    training::creation_inputs_t inputs;
+    training::use_system_services(inputs);
+    return inputs;
+  }
 };
 
 }  // namespace

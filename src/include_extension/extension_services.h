@@ -18,6 +18,7 @@
 #include "agent/settings/settings.h"
 #include "include_extension/controls/control_detection.h"
 #include "include_extension/handler_context.h"
+#include "include_extension/training/manifest_creation.h"
 #include "manifest/model.h"
 #include "xpcom/nsISupports.h"
 #include "xpcom/nsStringAPI.h"
@@ -140,6 +141,9 @@ class handler_environment_t {
   // content window of the browser's top-level window), in screen coordinates; false when there
   // is no live window.
   virtual bool highlight_area(std::uintptr_t top_level_window, screen_rect_t& area) = 0;
+  // What a manifest trained on the page takes from the browser window and the process (caption,
+  // window class, executable, command line) and the generators of its GUIDs and times.
+  virtual training::creation_inputs_t creation_inputs(std::uintptr_t top_level_window) = 0;
 };
 
 // The set handed to CExtensionImpl; any member left null gets the do-nothing default.

@@ -90,4 +90,14 @@ void install_agent_link(extension_services_t& services, std::shared_ptr<ffagent_
   services.message_window = window;
 }
 
+fillin_starter_t fillin_starter(const extension_services_t& services) {
+  std::weak_ptr<agent_message_window_t> window =
+      std::dynamic_pointer_cast<agent_message_window_t>(services.message_window);
+  return [window](nsISupports* document, const manifests::manifest& manifest, std::int32_t profile_index) {
+    auto live = window.lock();
+    request_handlers_t* handlers = live ? live->handlers() : nullptr;
+    return handlers != nullptr && handlers->start_fillin(document, manifest, profile_index);
+  };
+}
+
 }  // namespace qvext::handlers

@@ -473,12 +473,3 @@ ffagent_window::manifest_options_t request_handlers_t::thepage_manifestoptions()
 
 }  // namespace qvext::handlers
 
-namespace qvext::handlers {
-
-bool request_handlers_t::start_training(bool password_required) {
-  QV_SCOPE("QVIntrn::startTraining");
-  QV_TRACE("is psw required = %d", password_required ? 1 : 0);
-  return false;
-}
-
-}  // namespace qvext::handlers

@@ -13,7 +13,9 @@
 #include "agent/storage/message_codec.h"
 #include "docmodel/page.h"
 #include "include_extension/handlers/request_handlers.h"
+#include "include_extension/controls/Controls.h"
 #include "include_extension/recognition/recognition_fixture.h"
+#include "manifest/reader.h"
 #include "tracecore/test_sink.h"
 
 namespace qvext::handlers {
@@ -47,6 +49,18 @@ struct environment_t final : handler_environment_t {
     if (!area) return false;
     out = *area;
     return true;
+  }
+  training::creation_inputs_t creation_inputs(std::uintptr_t) override {
+    training::creation_inputs_t inputs;
+    inputs.caption = u"Bank";
+    inputs.window_class = u"MozillaWindowClass";
+    inputs.new_guid = [n = std::uint8_t(0)]() mutable {
+      training::guid_bytes_t guid{};
+      guid[0] = ++n;
+      return guid;
+    };
+    inputs.file_time_now = [] { return std::uint64_t(0x01D0000012345678); };
+    return inputs;
   }
 };
 
@@ -249,7 +263,7 @@ TEST_F(PageJob, FillInOutcomesOnPagesThatCannotBeFilledAsAsked) {
     const char* line;
   };
   const case_t cases[] = {
-      {.what = "untrained page: training with a password", .forms = 0, .pick = {}, .busy = false, .replies = {51},
+      {.what = "untrained page: training with a password", .forms = 0, .pick = {}, .busy = false, .replies = {50},
        .blocks = 0, .line = "This is not our page yet"},
       {.what = "two forms, the user cancels: no answer at all", .forms = 2, .pick = std::nullopt, .busy = false,
        .replies = {}, .blocks = 0, .line = nullptr},
@@ -285,6 +299,110 @@ TEST_F(PageJob, FillInOutcomesOnPagesThatCannotBeFilledAsAsked) {
     if (c.pick == 1 && c.blocks == 1) {
       EXPECT_EQ(sent<ffactions::agent_request_t>(0, ffactions::block_fillin_request).manifest_name, u"f1.xml");
     }
+    tracker.erase_operation(tracker.document_id(doc));
+  }
+}
+
+TEST_F(PageJob, TrainingSendsAManifestThatRecognizesThePageItCameFrom) {
+  manifests.clear();
+  manifests.push_back(manifest_of({login_form("https://bank.test/other")}, "older.xml"));
+  manifests.push_back(manifest_of({login_form("https://bank.test/third")}, "third.xml", true));
+  docmodel::page_t page = login_page("https://bank.test/login");
+  // A framework-made id with ":" in it must survive the trip through the detection names.
+  page.by_id("user")->set("id", "form:user");
+  nsCOMPtr<nsIDOMDocument> doc = activate(page);
+  EXPECT_FALSE(services.recognition->update_page_state(doc)) << "as at activation";
+  capture_t trace;
+  menu(ffagent_window::menu_add_profile);
+  auto out = sent<ffactions::training_request_t>(0, ffactions::block_create_manifest);
+  EXPECT_EQ(out.request_id, tracker.document_id(doc));
+  EXPECT_EQ(out.domain_manifest_names, "older.xml\nthird.xml") << "file names without the alien prefix";
+  EXPECT_EQ(out.target_window, kTarget);
+  EXPECT_TRUE(trace.contains("currentoperation::createmanifest")) << trace.dump();
+  EXPECT_TRUE(tracker.operations().contains(out.request_id));
+
+  manifests::manifest trained;
+  ASSERT_TRUE(manifests::loadM_properlyS("trained.xml", out.new_manifest_xml, trained)) << out.new_manifest_xml;
+  ASSERT_EQ(trained.forms.size(), 1u);
+  const manifests::form& form = trained.forms[0];
+  EXPECT_NE(form.detection.names.find("form^2dot;user"), std::string::npos) << form.detection.names;
+  std::size_t passwords = 0;
+  for (const manifests::field& f : form.fields) {
+    EXPECT_EQ(f.accid, f.fieldid);
+    passwords += f.password;
+  }
+  EXPECT_EQ(passwords, 1u);
+  controls::ffcontrols collected(doc);
+  std::optional<controls::key_table_t> keys = controls::form_key_table(form);
+  ASSERT_TRUE(keys.has_value());
+  EXPECT_TRUE(collected.form_match(form, &*keys)) << out.new_manifest_xml;
+
+  // Stored by the Agent, the new manifest recognizes the page on the next look.
+  tracker.erase_operation(out.request_id);
+  trained.filename = "trained.xml";
+  manifests.push_back(trained);
+  EXPECT_TRUE(services.recognition->update_page_state(doc));
+  EXPECT_EQ(services.recognition->page_facts(doc).first_recognized, "trained.xml");
+}
+
+TEST_F(PageJob, TrainingOutcomes) {
+  struct case_t {
+    const char* what;
+    int passwords;                 // password fields on the login page; -1: a search form only
+    std::vector<const char*> loaded;  // manifests of the site that do not recognize the page
+    bool alien;
+    std::int32_t command;
+    std::optional<std::int32_t> code;  // the block sent
+    const char* line;
+  };
+  const case_t cases[] = {
+      {.what = "password required, page without one", .passwords = -1, .loaded = {}, .alien = false,
+       .command = ffagent_window::menu_train_with_password, .code = std::nullopt,
+       .line = "no valid controls for training"},
+      {.what = "two passwords and the site's own manifests: a password change", .passwords = 2,
+       .loaded = {"a.xml", "b.xml"}, .alien = false, .command = ffagent_window::menu_add_profile,
+       .code = ffactions::block_change_password, .line = "currentoperation::changepassword"},
+      {.what = "two passwords but a foreign manifest: a new manifest", .passwords = 2, .loaded = {"a.xml"},
+       .alien = true, .command = ffagent_window::menu_add_profile, .code = ffactions::block_create_manifest,
+       .line = "currentoperation::createmanifest"},
+      {.what = "two passwords, no manifests loaded: a new manifest", .passwords = 2, .loaded = {}, .alien = false,
+       .command = ffagent_window::menu_add_profile, .code = ffactions::block_create_manifest,
+       .line = "currentoperation::createmanifest"},
+      {.what = "a page without editable fields sends nothing", .passwords = -2, .loaded = {}, .alien = false,
+       .command = ffagent_window::menu_add_profile, .code = std::nullopt,
+       .line = "createmanifest_from_controls InitManifest: Form has no editable controls."},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    manifests.clear();
+    for (const char* name : c.loaded)
+      manifests.push_back(manifest_of({login_form("https://bank.test/elsewhere")}, name, c.alien));
+    docmodel::page_t page("https://bank.test/login");
+    if (c.passwords >= 0) {
+      page = login_page("https://bank.test/login", c.passwords);
+    } else if (c.passwords == -1) {
+      auto& form = page.top().body().add("form", {{"name", "search"}});
+      form.add("input", {{"type", "text"}, {"name", "q"}});
+      form.add("input", {{"type", "submit"}, {"name", "go"}});
+    } else {
+      page.top().body().add("form", {{"name", "f"}}).add("input", {{"type", "checkbox"}, {"name", "c"}});
+    }
+    nsCOMPtr<nsIDOMDocument> doc = activate(page);
+    services.recognition->update_page_state(doc);
+    channel->blocks.clear();
+    capture_t trace;
+    menu(c.command);
+    if (c.code) {
+      auto out = sent<ffactions::training_request_t>(0, *c.code);
+      std::string names;
+      for (const char* n : c.loaded) names += std::string(names.empty() ? "" : "\n") + n;
+      EXPECT_EQ(out.domain_manifest_names, names);
+      EXPECT_EQ(out.new_manifest_xml.empty(), *c.code == ffactions::block_change_password);
+    } else {
+      EXPECT_TRUE(channel->blocks.empty());
+      EXPECT_FALSE(tracker.operations().contains(tracker.document_id(doc)));
+    }
+    EXPECT_TRUE(trace.contains(c.line)) << trace.dump();
     tracker.erase_operation(tracker.document_id(doc));
   }
 }

@@ -9,8 +9,10 @@
 #include "agent/storage/message_codec.h"
 #include "dev-agent/block_json.h"
 #include "manifest/locations/lookup_table_builder.h"
+#include "manifest/reader.h"
 #include "platform/bytes.h"
 #include "platform/utf.h"
+#include "qvoset/settings_store_win32.h"
 
 namespace dev_agent {
 namespace {
@@ -69,6 +71,11 @@ std::size_t section_size(HANDLE mapping, const void* view) {
 
 json handle_json(std::uint32_t h) { return static_cast<std::int32_t>(h); }
 
+// Action requests as the Agent's hook posts them (lParam of "WM_QV_ACTIONREQUEST_FRHOOK").
+constexpr std::int32_t kActionCacheUpdated = 4;
+
+constexpr wchar_t kQuickLinkSetting[] = L"quicklink_filename";
+
 }  // namespace
 
 std::optional<fault_t> fault_from_text(const std::string& text) {
@@ -98,7 +105,18 @@ const agent_t::transfer_handler_t agent_t::transfer_handlers[] = {
 const agent_t::block_handler_t agent_t::block_handlers[] = {
     {ffactions::block_reply_window, &agent_t::on_reply_window},
     {ffactions::block_fillin_request, &agent_t::on_fillin_request},
+    {ffactions::block_create_manifest, &agent_t::on_create_manifest},
+    {ffactions::block_profile_operation, &agent_t::on_profile_operation},
+    {ffactions::block_change_password, &agent_t::on_change_password},
 };
+
+std::filesystem::path trained_manifest_path(const std::filesystem::path& folder) {
+  for (unsigned n = 1;; ++n) {
+    auto candidate = folder / ("trained-" + std::to_string(n) + ".xml");
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
+  }
+}
 
 agent_t::agent_t(options_t options, std::vector<profile_t> profiles, agent_log_t& log)
     : options_(std::move(options)), profiles_(std::move(profiles)), log_(log) {
@@ -114,6 +132,10 @@ agent_t::~agent_t() {
   avatar_window_.reset();
   agent_window_.reset();
   g_agent = nullptr;
+  if (quicklinks_set_) {
+    if (previous_quicklinks_) qvoset::write_setting(kQuickLinkSetting, *previous_quicklinks_);
+    else qvoset::remove_setting(kQuickLinkSetting);
+  }
 }
 
 UINT agent_t::registered(const wchar_t* name) const {
@@ -155,6 +177,7 @@ bool agent_t::start(std::string& error) {
   if (!stop_) return fail("cannot create the stop event");
   // Before the windows: whoever sees the Agent's window finds the table in place.
   if (!options_.manifests_path.empty() && !publish_lookup_table(error)) return false;
+  if (!options_.quicklinks_path.empty() && !publish_quicklinks(error)) return false;
 
   g_agent = this;
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -185,6 +208,30 @@ bool agent_t::start(std::string& error) {
               {"fault", fault_text(options_.fault)},
               {"profiles", profiles_.size()}});
   if (lookup_table_) log_.write(lookup_entry_);
+  if (quicklinks_set_)
+    log_.write({{"event", "quicklinks"},
+                {"setting", "quicklink_filename"},
+                {"file", platform::wide_to_utf8(std::filesystem::absolute(std::filesystem::u8path(options_.quicklinks_path)).wstring())}});
+  return true;
+}
+
+bool agent_t::publish_quicklinks(std::string& error) {
+  std::error_code ec;
+  const auto file = std::filesystem::absolute(std::filesystem::u8path(options_.quicklinks_path), ec);
+  if (ec || !std::filesystem::is_regular_file(file, ec)) {
+    error = "no quick-link file at " + options_.quicklinks_path;
+    return false;
+  }
+  std::wstring previous;
+  if (qvoset::read_setting(kQuickLinkSetting, previous) == S_OK) previous_quicklinks_ = previous;
+  const HRESULT hr = qvoset::write_setting(kQuickLinkSetting, file.wstring());
+  if (hr != S_OK) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    error = std::string("cannot write the setting quicklink_filename: ") + text;
+    return false;
+  }
+  quicklinks_set_ = true;
   return true;
 }
 
@@ -428,45 +475,200 @@ void agent_t::on_reply_window(const CInMemStorage& st, received_t&) {
   ffactions::reply_window_t request;
   ffactions::decode(st, request);
   reply_window_ = reinterpret_cast<HWND>(request.reply_to_window);
-  after_ack_.push_back([this] {
+  const std::size_t n = announcements_++;
+  const std::int32_t version =
+      options_.versions.empty() ? options_.version : options_.versions[std::min(n, options_.versions.size() - 1)];
+  after_ack_.push_back([this, version] {
     CInMemStorage notice;
-    ffactions::encode(ffactions::version_notice_t{options_.version}, notice);
-    send_notice(ffactions::notice_agent_version, notice, {{"version", options_.version}});
+    ffactions::encode(ffactions::version_notice_t{version}, notice);
+    send_notice(ffactions::notice_agent_version, notice, {{"version", version}});
   });
 }
 
-void agent_t::on_fillin_request(const CInMemStorage& st, received_t&) {
+void agent_t::on_fillin_request(const CInMemStorage& st, received_t& r) {
   ffactions::agent_request_t request;
   ffactions::decode(st, request);
-  const std::size_t index =
-      request.profile_index >= 0 && static_cast<std::size_t>(request.profile_index) < profiles_.size()
-          ? static_cast<std::size_t>(request.profile_index)
-          : 0;
-  after_ack_.push_back([this, request, index] {
+  const std::string manifest = platform::utf16_to_utf8(request.manifest_name);
+  const profile_t* chosen = choose_profile(profiles_, manifest, request.profile_index);
+  if (!chosen) {
+    r.entry["answer"] = "no profile for the manifest at that index";
+    after_ack_.push_back([this, id = request.request_id] { send_aborted(id, "no profile for the manifest"); });
+    return;
+  }
+  after_ack_.push_back([this, request, profile = *chosen, index = chosen - profiles_.data()] {
     ffactions::data_notice_t answer;
     answer.request_id = request.request_id + (options_.fault == fault_t::wrong_request_id ? 1 : 0);
     answer.data.operation = 3;  // prepare fill-in data
-    answer.data.profile_index = static_cast<std::int32_t>(index);
+    // The position of the chosen profile among those of the manifest.
+    answer.data.profile_index = request.profile_index < 0 ? 0 : request.profile_index;
     answer.data.form_index = request.current_form;
     answer.data.submit_profile = 1;
-    if (index < profiles_.size()) {
-      const profile_t& profile = profiles_[index];
-      answer.data.profile_name = platform::utf8_to_utf16(profile.name);
-      std::int32_t memid = 0;
-      for (const auto& item : profile.items) {
-        ffactions::profile_item_t out;
-        out.dbname = item.dbname;
-        out.displayname = platform::utf8_to_utf16(item.displayname);
-        out.value = platform::secret_u16_t(platform::utf8_to_utf16(item.value));
-        out.memid = memid++;
-        answer.data.items.push_back(std::move(out));
-      }
+    answer.data.profile_name = platform::utf8_to_utf16(profile.name);
+    std::int32_t memid = 0;
+    for (const auto& item : profile.items) {
+      ffactions::profile_item_t out;
+      out.dbname = item.dbname;
+      out.displayname = platform::utf8_to_utf16(item.displayname);
+      out.value = platform::secret_u16_t(platform::utf8_to_utf16(item.value));
+      out.memid = memid++;
+      answer.data.items.push_back(std::move(out));
     }
     CInMemStorage notice;
     ffactions::encode(answer, notice);
     send_notice(ffactions::notice_send_data, notice,
-                {{"requestID", answer.request_id}, {"profile", index}, {"items", answer.data.items.size()}});
+                {{"requestID", answer.request_id},
+                 {"profile", index},
+                 {"profile_name", profile.name},
+                 {"items", answer.data.items.size()}});
   });
+}
+
+const profile_t* agent_t::store_trained_manifest(const std::string& xml, json& entry) {
+  if (options_.manifests_path.empty()) {
+    entry["stored"] = false;
+    entry["why"] = "no folder of manifests (--manifests)";
+    return nullptr;
+  }
+  std::error_code ec;
+  const auto folder = std::filesystem::absolute(std::filesystem::u8path(options_.manifests_path), ec);
+  const auto path = trained_manifest_path(folder);
+  const std::string full_name = platform::wide_to_utf8(path.wstring());
+  // Only a manifest the component can read back is stored: a broken one would be listed under
+  // no domain and could never be recognised.
+  manifests::manifest parsed;
+  if (!manifests::loadM_properlyS(path, xml, parsed)) {
+    entry["stored"] = false;
+    entry["why"] = "the manifest does not parse";
+    return nullptr;
+  }
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
+    out.close();
+    if (!out) {
+      entry["stored"] = false;
+      entry["why"] = "cannot write " + full_name;
+      return nullptr;
+    }
+  }
+  entry["stored"] = true;
+  entry["file"] = full_name;
+  // The component opens the table afresh for every lookup: a new mapping under the same name
+  // is seen at its next recognition. The old one must be gone first, or the name stays taken.
+  lookup_table_.reset();
+  std::string error;
+  if (!publish_lookup_table(error)) entry["republished"] = error;
+  else entry["republished"] = lookup_entry_["manifests"].size();
+
+  if (options_.train_profile.empty()) {
+    entry["profile"] = "none tied (no --train-profile)";
+    return nullptr;
+  }
+  const auto source = std::find_if(profiles_.begin(), profiles_.end(),
+                                   [&](const profile_t& p) { return p.name == options_.train_profile; });
+  if (source == profiles_.end()) {
+    entry["profile"] = "no profile named " + options_.train_profile;
+    return nullptr;
+  }
+  std::string problem;
+  auto copy = profile_for_trained_manifest(*source, parsed, full_name, problem);
+  if (!copy) {
+    entry["profile"] = problem;
+    return nullptr;
+  }
+  json mapped = json::array();
+  for (const auto& item : copy->items) mapped.push_back(item.dbname);
+  entry["profile"] = copy->name;
+  entry["profile_items"] = mapped;
+  profiles_.push_back(std::move(*copy));
+  return &profiles_.back();
+}
+
+void agent_t::on_create_manifest(const CInMemStorage& st, received_t&) {
+  ffactions::training_request_t request;
+  ffactions::decode(st, request);
+  json entry = {{"event", "trained"},
+                {"requestID", request.request_id},
+                {"domainmanifestnames", request.domain_manifest_names},
+                {"manifest_length", request.new_manifest_xml.size()}};
+  const profile_t* tied = store_trained_manifest(request.new_manifest_xml, entry);
+  log_.write(entry);
+  if (!tied) {
+    after_ack_.push_back([this, id = request.request_id] { send_aborted(id, "no profile for the trained manifest"); });
+    return;
+  }
+  // What a real Agent does once the user has tied credentials to the new manifest: the
+  // component learns that its manifests changed, then gets the data for the page it trained.
+  after_ack_.push_back([this, request, profile = *tied] {
+    post_action(kActionCacheUpdated, "cacheupdated");
+    ffactions::data_notice_t answer;
+    answer.request_id = request.request_id + (options_.fault == fault_t::wrong_request_id ? 1 : 0);
+    answer.manifest_xml = platform::utf8_to_utf16(request.new_manifest_xml);
+    answer.data.operation = 3;
+    answer.data.profile_index = -1;
+    answer.data.submit_profile = 1;
+    answer.data.profile_name = platform::utf8_to_utf16(profile.name);
+    std::int32_t memid = 0;
+    for (const auto& item : profile.items) {
+      ffactions::profile_item_t out;
+      out.dbname = item.dbname;
+      out.displayname = platform::utf8_to_utf16(item.displayname);
+      out.value = platform::secret_u16_t(platform::utf8_to_utf16(item.value));
+      out.memid = memid++;
+      answer.data.items.push_back(std::move(out));
+    }
+    CInMemStorage notice;
+    ffactions::encode(answer, notice);
+    send_notice(ffactions::notice_send_data, notice,
+                {{"requestID", answer.request_id}, {"profile_name", profile.name}, {"items", answer.data.items.size()}});
+  });
+}
+
+void agent_t::on_profile_operation(const CInMemStorage& st, received_t&) {
+  ffactions::agent_request_t request;
+  ffactions::decode(st, request);
+  log_.write({{"event", "profile_operation"},
+              {"requestID", request.request_id},
+              {"operation", request.operation},
+              {"manifestfilename", platform::utf16_to_utf8(request.manifest_name)},
+              {"profileindex", request.profile_index}});
+  after_ack_.push_back([this, id = request.request_id] { send_aborted(id, "profile operations are only logged"); });
+}
+
+void agent_t::on_change_password(const CInMemStorage& st, received_t&) {
+  ffactions::training_request_t request;
+  ffactions::decode(st, request);
+  json names = json::array();
+  std::string_view rest = request.domain_manifest_names;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end != 0) names.push_back(std::string(rest.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  log_.write({{"event", "change_password"}, {"requestID", request.request_id}, {"domainmanifestnames", names}});
+  after_ack_.push_back([this, id = request.request_id] { send_aborted(id, "password changes are only logged"); });
+}
+
+void agent_t::send_aborted(std::uint32_t request_id, const char* why) {
+  const std::uint32_t id = request_id + (options_.fault == fault_t::wrong_request_id ? 1 : 0);
+  CInMemStorage notice;
+  ffactions::encode(ffactions::aborted_notice_t{id}, notice);
+  send_notice(ffactions::notice_request_aborted, notice, {{"requestID", id}, {"why", why}});
+}
+
+void agent_t::post_action(std::int32_t action, const char* name) {
+  json line = {{"event", "action_request"},
+               {"action", action},
+               {"name", name},
+               {"window", reinterpret_cast<std::intptr_t>(reply_window_)}};
+  if (!reply_window_) {
+    line["refused"] = "no browser window has announced itself with block code 6";
+    log_.write(line);
+    return;
+  }
+  line["posted"] = ::PostMessageW(reply_window_, registered(L"WM_QV_ACTIONREQUEST_FRHOOK"), 0, action) != 0;
+  log_.write(line);
 }
 
 void agent_t::send_notice(std::int32_t notice, const CInMemStorage& st, json entry) {

@@ -42,12 +42,21 @@ struct options_t {
   std::string profiles_path;         // empty: no profiles
   std::string log_path = "-";        // "-": standard output
   std::int32_t version = 0x4400;     // announced with notice 2
+  // When not empty, the versions of successive announcements (the last one repeated), so that
+  // a test can have the component turned off and on again.
+  std::vector<std::int32_t> versions;
   fault_t fault = fault_t::none;
   unsigned ack_delay_ms = 0;         // a slow Agent: waits this long before acknowledging
   bool fingers = true;               // the answer to "WM_QV_AGENT_HASFINGERS"
   std::string manifests_path;        // empty: no lookup table is published
   std::string files_root;            // empty: the files sent with "WM_QV_AGENT_MANIFEST" are only logged
+  std::string train_profile;         // the profile copied for every manifest made by training
+  std::string quicklinks_path;       // empty: the setting "quicklink_filename" is left alone
 };
+
+// The file name a trained manifest is stored under in `folder`: "trained-N.xml" with the
+// smallest N from 1 that no file there has, whatever the block asked for.
+std::filesystem::path trained_manifest_path(const std::filesystem::path& folder);
 
 // Whether `path` names a file inside the folder `root` (both absolute; ".." resolved), so that
 // the files a component sends are written only where the Agent was told to write.
@@ -108,7 +117,19 @@ class agent_t {
   void on_storage_block(received_t& r);
   void on_reply_window(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
   void on_fillin_request(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
+  void on_create_manifest(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
+  void on_profile_operation(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
+  void on_change_password(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
+  // Stores a trained manifest, republishes the lookup table and ties a copy of the training
+  // profile to it; the profile, or null when none was tied (the reason in the log entry).
+  const profile_t* store_trained_manifest(const std::string& xml, nlohmann::ordered_json& entry);
+  // Publishes the quick-link file as the setting "quicklink_filename"; false with a reason.
+  bool publish_quicklinks(std::string& error);
 
+  // Ends the operation the component keeps for a request it will get no data for.
+  void send_aborted(std::uint32_t request_id, const char* why);
+  // Posts an action request to the browser window, as the Agent's hook does.
+  void post_action(std::int32_t action, const char* name);
   // Leaves the storage in "BLOCK_TO_FF" and posts the notice to the browser's reply window.
   void send_notice(std::int32_t notice, const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st,
                    nlohmann::ordered_json entry);
@@ -131,10 +152,14 @@ class agent_t {
   platform::win32::unique_window agent_window_;
   platform::win32::unique_window avatar_window_;
   std::unique_ptr<manifest_locations::published_lookup_table_t> lookup_table_;
+  // The value "quicklink_filename" had before this Agent set it, put back when it ends.
+  std::optional<std::wstring> previous_quicklinks_;
+  bool quicklinks_set_ = false;
   nlohmann::ordered_json lookup_entry_;
 
   // The browser windows that announced themselves with block code 6; notices go to the last.
   HWND reply_window_ = nullptr;
+  std::size_t announcements_ = 0;
   // Run on the serving thread once the current transfer is acknowledged.
   std::vector<std::function<void()>> after_ack_;
   std::vector<std::pair<UINT, std::string>> registered_;

@@ -17,21 +17,40 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: dev-agent [--profiles FILE] [--version N] [--log FILE] [--fault MODE] [--ack-delay MS]\n"
-    "                 [--fingers 0|1] [--manifests DIR] [--write-files DIR]\n"
+    "                 [--fingers 0|1] [--manifests DIR] [--write-files DIR] [--train-profile NAME]\n"
+    "                 [--quicklinks FILE]\n"
     "  --profiles FILE  profiles for fill-in answers (lines \"profile NAME\", \"dbname|displayname|value\")\n"
-    "  --version N      the version announced with notice 2 (decimal or 0x hex; default 0x4400)\n"
+    "  --version N[,N]  the version announced with notice 2 (decimal or 0x hex; default 0x4400);\n"
+    "                   several: one per announcement in turn, the last repeated\n"
     "  --log FILE       JSON-lines log of everything received and sent (default: standard output)\n"
     "  --fault MODE     none, no-ack, exit-mid-transfer, malformed-block, wrong-request-id\n"
     "  --ack-delay MS   wait this long before acknowledging each block (a slow Agent)\n"
     "  --fingers 0|1    the answer to WM_QV_AGENT_HASFINGERS (default 1)\n"
     "  --manifests DIR  publish QV_ZEM_LOOKUP_CACHE built from the manifests of DIR (and DIR\\alien)\n"
-    "  --write-files DIR  write the files sent with WM_QV_AGENT_MANIFEST whose path lies inside DIR\n";
+    "  --write-files DIR  write the files sent with WM_QV_AGENT_MANIFEST whose path lies inside DIR\n"
+    "  --train-profile NAME  store trained manifests in the --manifests folder and tie a copy of\n"
+    "                   the profile NAME to each\n"
+    "  --quicklinks FILE  set quicklink_filename to FILE (the quick-link records) while it runs\n";
 
 bool parse_number(const std::string& text, long long& out) {
   if (text.empty()) return false;
   char* end = nullptr;
   out = std::strtoll(text.c_str(), &end, 0);
   return end && *end == '\0';
+}
+
+// "N" or "N,N,...": each decimal or 0x hex.
+bool parse_versions(const std::string& text, std::vector<std::int32_t>& out) {
+  out.clear();
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', at);
+    long long number = 0;
+    if (!parse_number(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), number)) return false;
+    out.push_back(static_cast<std::int32_t>(number));
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
 }
 
 }  // namespace
@@ -53,10 +72,15 @@ int wmain(int argc, wchar_t** argv) {
       options.manifests_path = args[++i];
     } else if (a == "--write-files" && has_value) {
       options.files_root = args[++i];
+    } else if (a == "--train-profile" && has_value) {
+      options.train_profile = args[++i];
+    } else if (a == "--quicklinks" && has_value) {
+      options.quicklinks_path = args[++i];
     } else if (a == "--log" && has_value) {
       options.log_path = args[++i];
-    } else if (a == "--version" && has_value && parse_number(args[i + 1], number)) {
-      options.version = static_cast<std::int32_t>(number);
+    } else if (a == "--version" && has_value && parse_versions(args[i + 1], options.versions)) {
+      options.version = options.versions.front();
+      if (options.versions.size() == 1) options.versions.clear();
       ++i;
     } else if (a == "--ack-delay" && has_value && parse_number(args[i + 1], number) && number >= 0) {
       options.ack_delay_ms = static_cast<unsigned>(number);

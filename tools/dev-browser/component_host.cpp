@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <atomic>
+
 #include "include_extension/windows/AgentWindow_win32.h"
 
 namespace devbrowser {
@@ -31,6 +33,24 @@ struct forwarded_record_t {
 
 std::uint64_t g_agent_messages = 0;
 HWND g_browser_window = nullptr;
+std::atomic<std::uint64_t> g_replies{0};
+
+constexpr wchar_t kReplyClass[] = L"DevBrowserReplyWindow";
+
+// The reply window's procedure: prints each reply of the component as it arrives.
+LRESULT CALLBACK reply_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  static const UINT fillin_reply = ::RegisterWindowMessageW(L"WM_QV_FBVIEW_FILLINREPLY");
+  static const UINT check_reply = ::RegisterWindowMessageW(L"WM_QV_FBVIEW_CHECKLOGONREPLY");
+  if (message == fillin_reply || message == check_reply) {
+    const bool from_browser = reinterpret_cast<HWND>(wparam) == g_browser_window;
+    std::printf("reply %s code=%d window=%s\n", message == fillin_reply ? "WM_QV_FBVIEW_FILLINREPLY" : "WM_QV_FBVIEW_CHECKLOGONREPLY",
+                int(lparam), from_browser ? "browser" : "other");
+    std::fflush(stdout);
+    ++g_replies;
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
 
 // The browser window's procedure: forwards what it receives, as the Agent's hook does in the
 // real browser, then handles it as any window would.
@@ -110,7 +130,43 @@ void print_rv(const char* step, nsresult rv) { std::printf("%s rv=0x%08X\n", ste
 
 component_host_t::component_host_t() = default;
 
-component_host_t::~component_host_t() { release_component(); }
+component_host_t::~component_host_t() {
+  release_component();
+  if (reply_thread_.joinable()) {
+    if (HWND w = reply_window_.load()) ::PostMessageW(w, WM_CLOSE, 0, 0);
+    reply_thread_.join();
+  }
+}
+
+HWND component_host_t::component_window() const {
+  if (!top_) return nullptr;
+  HWND client = static_cast<HWND>(::GetPropW(top_.get(), kClientProperty));
+  return client && ::IsWindow(client) ? client : nullptr;
+}
+
+HWND component_host_t::reply_window() {
+  if (reply_thread_.joinable()) return reply_window_.load();
+  platform::win32::unique_handle ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!ready) return nullptr;
+  reply_thread_ = std::thread([this, event = ready.get()] {
+    ensure_class(kReplyClass, &reply_proc);
+    platform::win32::unique_window window(::CreateWindowExW(0, kReplyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                            ::GetModuleHandleW(nullptr), nullptr));
+    reply_window_ = window.get();
+    ::SetEvent(event);
+    if (!window) return;
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      if (msg.message == WM_CLOSE && msg.hwnd == window.get()) break;
+      ::DispatchMessageW(&msg);
+    }
+    reply_window_ = nullptr;
+  });
+  ::WaitForSingleObject(ready.get(), 10000);
+  return reply_window_.load();
+}
+
+std::uint64_t component_host_t::replies_received() noexcept { return g_replies.load(); }
 
 bool component_host_t::create_windows() {
   ensure_class(L"MozillaUIWindowClass", &browser_window_proc);

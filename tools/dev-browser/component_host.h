@@ -11,10 +11,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "component/IQVAgentClient.h"
 #include "platform/win32_raii.h"
@@ -58,6 +60,18 @@ class component_host_t {
   bool open_stand_in_client();
   void close_stand_in_client();
 
+  // The component's message window: the window the browser window's "QVMAX_FFClient" names,
+  // or null.
+  HWND component_window() const;
+  // A message window of this program on a thread of its own that takes the component's replies
+  // to the Agent's requests ("WM_QV_FBVIEW_FILLINREPLY", "WM_QV_FBVIEW_CHECKLOGONREPLY") and
+  // prints each as "reply <message> code=<lParam> window=<browser|other>". Its own thread,
+  // because the reply reaches it through the Agent's process while this thread is still inside
+  // the component waiting for the Agent. Created on first use; null when it cannot be.
+  HWND reply_window();
+  // How many replies it has taken so far.
+  static std::uint64_t replies_received() noexcept;
+
   // Handles the window messages that are waiting.
   static void pump();
   // Handles window messages for up to ms milliseconds, or until done() answers true (asked
@@ -80,6 +94,9 @@ class component_host_t {
   platform::win32::unique_window prompt_;
   platform::win32::unique_window agent_;
   platform::win32::unique_window stand_in_client_;
+  // The reply window's thread owns the window; closing it ends the thread.
+  std::atomic<HWND> reply_window_{nullptr};
+  std::thread reply_thread_;
 };
 
 }  // namespace devbrowser

@@ -1,7 +1,11 @@
 #include "scenario.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "docmodel/object.h"
@@ -110,7 +114,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
   IQVAgentClient* c = host_.client();
   bool needs_client = cmd != "page" && cmd != "blank" && cmd != "prompt-doc" && cmd != "prompt" && cmd != "agent" &&
                       cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
-                      cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client";
+                      cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
+                      cmd != "menu-command" && cmd != "agent-action";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -255,6 +260,12 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       xpcom::ns_string_t out(kUnsetText);
       print_rv("QuickLinkToProfileLink", c->QuickLinkToProfileLink(in, out));
       std::printf("QuickLinkToProfileLink.out=%s\n", text(out).c_str());
+    } else if (cmd == "menu-command") {  // menu-command N: what the icon menu posts
+      return menu_command(w);
+    } else if (cmd == "agent-action") {  // agent-action NAME [MS]: what the Agent's hook posts
+      return agent_action(w);
+    } else if (cmd == "activate-timed") {  // activate-timed NAME MS [dofillin]
+      return activate_timed(w);
     } else if (cmd == "release") {
       host_.release_component();
     } else {
@@ -265,6 +276,119 @@ bool scenario_t::step(const std::vector<std::string>& w) {
     std::printf("error: %s: %s\n", cmd.c_str(), e.what());
     return false;
   }
+  return true;
+}
+
+bool scenario_t::menu_command(const std::vector<std::string>& w) {
+  const auto command = milliseconds(w.size() > 1 ? w[1] : std::string());
+  if (!command) {
+    std::printf("error: menu-command needs a command number\n");
+    return false;
+  }
+  HWND target = host_.component_window();
+  if (!target) {
+    std::printf("error: menu-command: the component has no message window\n");
+    return false;
+  }
+  static const UINT message = ::RegisterWindowMessageW(L"QV_FBICONMENU_COMMAND");
+  // As the icon's menu does: posted, with the browser window as wParam.
+  const bool posted = ::PostMessageW(target, message, reinterpret_cast<WPARAM>(host_.top_level()), LPARAM(*command)) != 0;
+  component_host_t::pump();
+  std::printf("menu-command %u %s\n", unsigned(*command), posted ? "handled" : "not posted");
+  return posted;
+}
+
+bool scenario_t::agent_action(const std::vector<std::string>& w) {
+  static const struct {
+    const char* name;
+    int code;
+    bool replies;
+  } actions[] = {{"dofillin", 1, true}, {"checklogin", 2, true}, {"starttraining", 3, false}, {"cacheupdated", 4, false}};
+  const std::string name = w.size() > 1 ? w[1] : std::string();
+  const auto* action = std::find_if(std::begin(actions), std::end(actions), [&](const auto& a) { return name == a.name; });
+  if (action == std::end(actions)) {
+    std::printf("error: agent-action takes dofillin, checklogin, starttraining or cacheupdated, not '%s'\n", name.c_str());
+    return false;
+  }
+  const auto ms = milliseconds(w.size() > 2 ? w[2] : "10000");
+  if (!ms) {
+    std::printf("error: agent-action needs milliseconds, not '%s'\n", w[2].c_str());
+    return false;
+  }
+  HWND reply = action->replies ? host_.reply_window() : nullptr;
+  if (action->replies && !reply) {
+    std::printf("error: agent-action: no reply window\n");
+    return false;
+  }
+  static const UINT message = ::RegisterWindowMessageW(L"WM_QV_ACTIONREQUEST_FRHOOK");
+  const std::uint64_t replies = component_host_t::replies_received();
+  const std::uint64_t forwarded = component_host_t::agent_messages_forwarded();
+  // To the browser window, which forwards it to the component's message window as the hook does.
+  if (!::PostMessageW(host_.top_level(), message, reinterpret_cast<WPARAM>(reply), action->code)) {
+    std::printf("error: agent-action: cannot post to the browser window\n");
+    return false;
+  }
+  bool done;
+  if (action->replies) {
+    done = component_host_t::pump_until(*ms, [&] { return component_host_t::replies_received() > replies; });
+    std::printf("agent-action %s %s\n", action->name, done ? "replied" : "no reply");
+  } else {
+    done = component_host_t::pump_until(*ms, [&] { return component_host_t::agent_messages_forwarded() > forwarded; });
+    std::printf("agent-action %s %s\n", action->name, done ? "handled" : "not forwarded");
+  }
+  return true;
+}
+
+bool scenario_t::activate_timed(const std::vector<std::string>& w) {
+  const std::string name = w.size() > 1 ? w[1] : std::string();
+  const auto ms = milliseconds(w.size() > 2 ? w[2] : std::string());
+  docmodel::page_t* p = page(name);
+  if (!p) return false;
+  if (!ms) {
+    std::printf("error: activate-timed needs milliseconds\n");
+    return false;
+  }
+  IQVAgentClient* c = host_.client();
+  LARGE_INTEGER frequency{}, start{}, now{};
+  ::QueryPerformanceFrequency(&frequency);
+  auto elapsed_ms = [&] {
+    ::QueryPerformanceCounter(&now);
+    return double(now.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+  };
+  std::size_t seen = p->actions().size();
+  double last_write = -1, submitted = -1;
+  auto watch = [&] {
+    const auto& actions = p->actions();
+    for (; seen < actions.size(); ++seen) {
+      switch (actions[seen].kind) {
+        case docmodel::action_kind_t::set_value:
+        case docmodel::action_kind_t::set_checked:
+        case docmodel::action_kind_t::set_selected_index: last_write = elapsed_ms(); break;
+        case docmodel::action_kind_t::click:
+        case docmodel::action_kind_t::dispatch_event:
+          if (last_write >= 0 && submitted < 0) submitted = elapsed_ms();
+          break;
+        default: break;
+      }
+    }
+    return submitted >= 0;
+  };
+  const bool ask_fillin = w.size() > 3 && w[3] == "dofillin";
+  HWND reply = ask_fillin ? host_.reply_window() : nullptr;
+  ::QueryPerformanceCounter(&start);
+  const nsresult rv = c->OnActivate(browser(w), document(name), 0);
+  const double returned = elapsed_ms();
+  if (ask_fillin) {
+    // The Agent asks for the fill-in as soon as the page is shown, as its hook does.
+    static const UINT message = ::RegisterWindowMessageW(L"WM_QV_ACTIONREQUEST_FRHOOK");
+    ::PostMessageW(host_.top_level(), message, reinterpret_cast<WPARAM>(reply), 1);
+  }
+  watch();
+  component_host_t::pump_until(*ms, watch);
+  print_rv("OnActivate", rv);
+  if (last_write < 0) std::printf("timing %s returned=%.3f no-fill-in\n", name.c_str(), returned);
+  else
+    std::printf("timing %s returned=%.3f last-write=%.3f submit=%.3f\n", name.c_str(), returned, last_write, submitted);
   return true;
 }
 

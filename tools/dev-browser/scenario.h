@@ -34,6 +34,10 @@ class scenario_t {
   // Prints the actions of the page's log that no "actions" step has printed yet.
   void print_actions(const std::string& name, docmodel::page_t& page);
   nsISupports* browser(const std::vector<std::string>& words) const;
+  // The steps that stand in for the icon menu, the Agent's hook, and the timed activation.
+  bool menu_command(const std::vector<std::string>& words);
+  bool agent_action(const std::vector<std::string>& words);
+  bool activate_timed(const std::vector<std::string>& words);
 
   component_host_t& host_;
   nsCOMPtr<nsISupports> browser_;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,20 @@ class reply_window_t {
                                     nullptr));
   }
   HWND get() const { return window_.get(); }
+  struct posted_t {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  // The next message posted to the window, whatever it is, or nothing after `ms`.
+  std::optional<posted_t> next_posted(int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 5) {
+      MSG msg;
+      if (::PeekMessageW(&msg, window_.get(), 0, 0, PM_REMOVE)) return posted_t{msg.message, msg.wParam, msg.lParam};
+      ::Sleep(5);
+    }
+    return std::nullopt;
+  }
   // The wParam of the next "WM_QV_AGENT_REQUEST" posted to the window, or -1 after `ms`.
   int next_notice(int ms = 10000) {
     const UINT request = ::RegisterWindowMessageW(L"WM_QV_AGENT_REQUEST");

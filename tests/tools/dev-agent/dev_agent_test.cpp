@@ -20,6 +20,7 @@
 #include "manifest/textfiles/text_saver.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "qvoset/settings_store_win32.h"
 #include "tools/dev-agent/dev_agent_process.h"
 #include "tracecore/test_sink.h"
 
@@ -32,6 +33,7 @@ using serialization::StorageNamed::InMemStorageSpace::read_error;
 
 window_handle_t as_handle(HWND w) { return reinterpret_cast<window_handle_t>(w); }
 UINT registered(const wchar_t* name) { return ::RegisterWindowMessageW(name); }
+std::string utf8_path(const std::filesystem::path& p) { return platform::wide_to_utf8(p.wstring()); }
 
 // A profiles file of this test's own, removed afterwards.
 class profiles_file_t {
@@ -60,17 +62,24 @@ struct session_t {
   }
 
   // Asks for the fill-in data of form 1 of a manifest; the notice the Agent answers with.
-  int request_fillin(std::uint32_t request_id) {
+  int request_fillin(std::uint32_t request_id, const std::u16string& manifest = u"bank.test.xml",
+                     std::int32_t profile_index = -1) {
     ffactions::agent_request_t request;
     request.request_id = request_id;
     request.target_window = request.active_window = as_handle(reply.get());
-    request.manifest_name = u"bank.test.xml";
+    request.manifest_name = manifest;
     request.current_form = 1;
+    request.profile_index = profile_index;
     CInMemStorage st;
     ffactions::encode_fillin_request(request, st);
     channel->send_block(qvtest::serialized(st), agent_window, registered(L"WM_QV_AGENT_FFMEMBLOCK"),
                         ffactions::block_fillin_request);
     return reply.next_notice();
+  }
+
+  // Sends a block of code 2, 3 or 4 as the component's training and profile operations do.
+  bool send(const CInMemStorage& st, std::int32_t code) {
+    return channel->send_block(qvtest::serialized(st), agent_window, registered(L"WM_QV_AGENT_FFMEMBLOCK"), code);
   }
 
   bool read(CInMemStorage& out) {
@@ -116,7 +125,8 @@ TEST(DevAgent, FillInRequestIsAnsweredWithTheProfileAndTheRequestId) {
 }
 
 TEST(DevAgent, WrongRequestIdFaultAnswersWithTheNextNumber) {
-  dev_agent_t agent({"--fault", "wrong-request-id"});
+  profiles_file_t profiles("profile Work\nusername|User|alice\n");
+  dev_agent_t agent({"--fault", "wrong-request-id", "--profiles", profiles.windows_path()});
   ASSERT_TRUE(agent.started()) << agent.problem();
   session_t session(agent);
   ASSERT_TRUE(session.announce());
@@ -126,7 +136,273 @@ TEST(DevAgent, WrongRequestIdFaultAnswersWithTheNextNumber) {
   ffactions::data_notice_t notice;
   ASSERT_EQ(ffactions::decode(st, notice), ffactions::decode_error::none);
   EXPECT_EQ(notice.request_id, 501u);
-  EXPECT_TRUE(notice.data.items.empty()) << "no profiles file, no items";
+  EXPECT_EQ(notice.data.items.size(), 1u);
+
+  // The abort of a request it has no profile for carries the wrong number as well.
+  ASSERT_EQ(session.request_fillin(700, u"x.xml", 5), ffactions::notice_request_aborted);
+  ASSERT_TRUE(session.read(st));
+  ffactions::aborted_notice_t aborted;
+  ffactions::decode(st, aborted);
+  EXPECT_EQ(aborted.request_id, 701u);
+}
+
+// Profiles tied to manifests: the request's manifest and profile index choose; a request with
+// no profile there is aborted with its own ID, so that the component's operation ends.
+TEST(DevAgent, FillInRequestsGetAProfileOfTheirManifestOrAreAborted) {
+  profiles_file_t profiles(
+      "profile Bank main\nmanifest bank.xml\nuser|User|alice\n"
+      "profile Shop\nmanifest Z:\\m\\shop.xml\nuser|User|sam\n"
+      "profile Bank second\nmanifest bank.xml\nuser|User|bob\n");
+  dev_agent_t agent({"--profiles", profiles.windows_path()});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  session_t session(agent);
+  ASSERT_TRUE(session.announce());
+  const struct {
+    const char* what;
+    std::u16string manifest;
+    std::int32_t index;
+    const char* profile;  // nullptr: aborted
+  } cases[] = {
+      {.what = "the first of the manifest", .manifest = u"Z:\\m\\bank.xml", .index = -1, .profile = "Bank main"},
+      {.what = "by index, passing the other manifest's", .manifest = u"Z:\\m\\bank.xml", .index = 1,
+       .profile = "Bank second"},
+      {.what = "a foreign manifest by its file name", .manifest = u"alien|Z:\\m\\alien\\bank.xml", .index = 0,
+       .profile = "Bank main"},
+      {.what = "by full name", .manifest = u"z:\\M\\SHOP.xml", .index = -1, .profile = "Shop"},
+      {.what = "an index beyond its profiles", .manifest = u"Z:\\m\\bank.xml", .index = 2, .profile = nullptr},
+      {.what = "a manifest without profiles", .manifest = u"Z:\\m\\other.xml", .index = -1, .profile = nullptr},
+  };
+  std::uint32_t id = 0x100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++id;
+    const int answer = session.request_fillin(id, c.manifest, c.index);
+    CInMemStorage st;
+    ASSERT_TRUE(session.read(st));
+    if (!c.profile) {
+      ASSERT_EQ(answer, ffactions::notice_request_aborted);
+      ffactions::aborted_notice_t aborted;
+      ffactions::decode(st, aborted);
+      EXPECT_EQ(aborted.request_id, id);
+      continue;
+    }
+    ASSERT_EQ(answer, ffactions::notice_send_data);
+    ffactions::data_notice_t notice;
+    ASSERT_EQ(ffactions::decode(st, notice), ffactions::decode_error::none);
+    EXPECT_EQ(notice.request_id, id);
+    EXPECT_EQ(platform::utf16_to_utf8(notice.data.profile_name), c.profile);
+    EXPECT_EQ(notice.data.form_index, 1) << "the request's current form";
+    EXPECT_EQ(notice.data.profile_index, c.index < 0 ? 0 : c.index) << "the chosen profile's position";
+  }
+}
+
+// A manifest as training writes it: generated field names, one password field.
+std::string trained_manifest_xml(const std::string& url) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest><forms><form>"
+         "<detection web_murl=\"" + url + "\"/>"
+         "<fields>"
+         "<field displayname=\"Search\" type=\"edit\" dbname=\"{S-1}\" path_ext=\"[sid]0.0..\"/>"
+         "<field displayname=\"Login\" type=\"edit\" dbname=\"{U-2}\" path_ext=\"[sid]0.1..\" useit=\"1\"/>"
+         "<field displayname=\"Password\" type=\"edit\" dbname=\"{P-3}\" path_ext=\"[sid]0.2..\" password=\"1\" useit=\"1\"/>"
+         "</fields></form></forms></manifest>\n";
+}
+
+// Training: the manifest is stored under a name of the Agent's own, the table republished so
+// that the component's reader finds it, the component told, and the copied profile (under the
+// new field names) sent for the page and kept for the manifest's later fill-ins.
+TEST(DevAgent, TrainingStoresTheManifestRepublishesAndAnswersWithTheCopiedProfile) {
+  profiles_file_t profiles("profile Trainee\nusername|User|carol\npassword|Pass|pw-carol\npin|PIN|42\n");
+  qvtest::scratch_folder_t folder;
+  folder.write("trained-1.xml", trained_manifest_xml("https://old.example.net/"));
+  dev_agent_t agent({"--profiles", profiles.windows_path(), "--manifests", utf8_path(folder.path()),
+                     "--train-profile", "Trainee"});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  session_t session(agent);
+  ASSERT_TRUE(session.announce());
+
+  const std::string xml = trained_manifest_xml("https://login.example.com/signon");
+  ffactions::training_request_t request;
+  request.request_id = 0x4242;
+  request.domain_manifest_names = "";
+  request.new_manifest_xml = xml;
+  CInMemStorage st;
+  ffactions::encode_create_manifest(request, st);
+  ASSERT_TRUE(session.send(st, ffactions::block_create_manifest));
+
+  // First the action request "cacheupdated" to the announced window, then the data.
+  const auto action = session.reply.next_posted();
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->message, registered(L"WM_QV_ACTIONREQUEST_FRHOOK"));
+  EXPECT_EQ(action->lparam, 4);
+  const auto data = session.reply.next_posted();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->message, registered(L"WM_QV_AGENT_REQUEST"));
+  ASSERT_EQ(data->wparam, WPARAM(ffactions::notice_send_data));
+  CInMemStorage answer;
+  ASSERT_TRUE(session.read(answer));
+  ffactions::data_notice_t notice;
+  ASSERT_EQ(ffactions::decode(answer, notice), ffactions::decode_error::none);
+  EXPECT_EQ(notice.request_id, 0x4242u);
+  EXPECT_EQ(platform::utf16_to_utf8(notice.manifest_xml), xml);
+  ASSERT_EQ(notice.data.items.size(), 3u);
+  EXPECT_EQ(notice.data.items[0].dbname, "{U-2}");
+  EXPECT_EQ(notice.data.items[0].value.view(), u"carol");
+  EXPECT_EQ(notice.data.items[1].dbname, "{P-3}");
+  EXPECT_EQ(notice.data.items[2].dbname, "pin");
+
+  // Stored beside the file that was there, under the next free name, and listed.
+  const auto stored = folder.path() / "trained-2.xml";
+  const auto on_disk = platform::read_file(stored);
+  ASSERT_TRUE(on_disk);
+  EXPECT_EQ(std::string(on_disk->begin(), on_disk->end()), xml);
+  manifest_locations::shared_lookup_table_t table;
+  manifest_locations::manifest_store_t store(table);
+  EXPECT_EQ(platform::utf16_to_utf8(store.manifest_names_for_url(u"https://www.example.com/")),
+            utf8_path(folder.path()) + "\\trained-2.xml");
+  const auto trained = agent.wait_for("trained", 1);
+  ASSERT_EQ(trained.size(), 1u);
+  EXPECT_EQ(trained[0]["stored"], true);
+  EXPECT_EQ(trained[0]["file"], utf8_path(stored));
+  EXPECT_EQ(trained[0]["republished"], 2);
+
+  // A later fill-in for the new manifest gets the copy, not the untied original.
+  ASSERT_EQ(session.request_fillin(0x4343, platform::utf8_to_utf16(utf8_path(stored))), ffactions::notice_send_data);
+  ASSERT_TRUE(session.read(answer));
+  ffactions::data_notice_t later;
+  ASSERT_EQ(ffactions::decode(answer, later), ffactions::decode_error::none);
+  ASSERT_EQ(later.data.items.size(), 3u);
+  EXPECT_EQ(later.data.items[1].dbname, "{P-3}");
+}
+
+// What the Agent does not store or cannot tie a profile to ends the component's operation.
+TEST(DevAgent, TrainingThatCannotBeServedIsAborted) {
+  profiles_file_t profiles("profile Trainee\nusername|User|carol\npassword|Pass|pw-carol\n");
+  const struct {
+    const char* what;
+    bool folder;
+    bool train_profile;
+    std::string xml;
+    bool stored;
+  } cases[] = {
+      {.what = "no folder of manifests", .folder = false, .train_profile = true,
+       .xml = trained_manifest_xml("https://a.example.com/"), .stored = false},
+      {.what = "a manifest that does not parse", .folder = true, .train_profile = true,
+       .xml = "<manifest><forms>", .stored = false},
+      {.what = "stored, but no profile to tie", .folder = true, .train_profile = false,
+       .xml = trained_manifest_xml("https://a.example.com/"), .stored = true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::scratch_folder_t folder;
+    std::vector<std::string> args{"--profiles", profiles.windows_path()};
+    if (c.folder) args.insert(args.end(), {"--manifests", utf8_path(folder.path())});
+    if (c.train_profile) args.insert(args.end(), {"--train-profile", "Trainee"});
+    dev_agent_t agent(args);
+    ASSERT_TRUE(agent.started()) << agent.problem();
+    session_t session(agent);
+    ASSERT_TRUE(session.announce());
+    ffactions::training_request_t request;
+    request.request_id = 77;
+    request.new_manifest_xml = c.xml;
+    CInMemStorage st;
+    ffactions::encode_create_manifest(request, st);
+    ASSERT_TRUE(session.send(st, ffactions::block_create_manifest));
+    ASSERT_EQ(session.reply.next_notice(), ffactions::notice_request_aborted);
+    CInMemStorage answer;
+    ASSERT_TRUE(session.read(answer));
+    ffactions::aborted_notice_t aborted;
+    ffactions::decode(answer, aborted);
+    EXPECT_EQ(aborted.request_id, 77u);
+    EXPECT_EQ(std::filesystem::exists(folder.path() / "trained-1.xml"), c.stored);
+    const auto trained = agent.wait_for("trained", 1);
+    ASSERT_EQ(trained.size(), 1u);
+    EXPECT_EQ(trained[0]["stored"], c.stored) << trained[0].dump();
+    EXPECT_TRUE(agent.entries("action_request").empty()) << "nothing to tell the component";
+    EXPECT_EQ(agent.stop(), 0u);
+  }
+}
+
+// A password change and a profile operation are logged and their operations ended.
+TEST(DevAgent, PasswordChangesAndProfileOperationsAreLoggedAndEnded) {
+  dev_agent_t agent;
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  session_t session(agent);
+  ASSERT_TRUE(session.announce());
+
+  ffactions::training_request_t change;
+  change.request_id = 31;
+  change.domain_manifest_names = "Z:\\m\\bank.xml\nZ:\\m\\bank-old.xml";
+  CInMemStorage st;
+  ffactions::encode_change_password(change, st);
+  ASSERT_TRUE(session.send(st, ffactions::block_change_password));
+  ASSERT_EQ(session.reply.next_notice(), ffactions::notice_request_aborted);
+  const auto changes = agent.wait_for("change_password", 1);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0]["requestID"], 31);
+  EXPECT_EQ(changes[0]["domainmanifestnames"], nlohmann::json::array({"Z:\\m\\bank.xml", "Z:\\m\\bank-old.xml"}));
+
+  ffactions::agent_request_t edit;
+  edit.request_id = 32;
+  edit.operation = 3;
+  edit.manifest_name = u"Z:\\m\\bank.xml";
+  CInMemStorage op;
+  ffactions::encode_profile_operation(edit, op);
+  ASSERT_TRUE(session.send(op, ffactions::block_profile_operation));
+  ASSERT_EQ(session.reply.next_notice(), ffactions::notice_request_aborted);
+  CInMemStorage answer;
+  ASSERT_TRUE(session.read(answer));
+  ffactions::aborted_notice_t aborted;
+  ffactions::decode(answer, aborted);
+  EXPECT_EQ(aborted.request_id, 32u);
+  const auto operations = agent.wait_for("profile_operation", 1);
+  ASSERT_EQ(operations.size(), 1u);
+  EXPECT_EQ(operations[0]["operation"], 3);
+  EXPECT_EQ(operations[0]["manifestfilename"], "Z:\\m\\bank.xml");
+}
+
+// Successive announcements get the versions in turn, the last one repeated.
+TEST(DevAgent, AnnouncementsGetTheVersionsInTurn) {
+  dev_agent_t agent({"--version", "0x42FF,17152"});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  session_t session(agent);
+  for (std::int32_t expected : {0x42FF, 0x4300, 0x4300}) {
+    SCOPED_TRACE(expected);
+    ASSERT_TRUE(session.announce());
+    CInMemStorage st;
+    ASSERT_TRUE(session.read(st));
+    ffactions::version_notice_t notice;
+    ffactions::decode(st, notice);
+    EXPECT_EQ(notice.version, expected);
+  }
+}
+
+// The quick-link file is named by the setting the component reads while the Agent runs, and
+// the setting is as it was once the Agent has ended.
+TEST(DevAgent, QuickLinksAreNamedByTheSettingWhileTheAgentRuns) {
+  std::wstring before;
+  const bool had_before = qvoset::read_setting(L"quicklink_filename", before) == S_OK;
+  qvtest::scratch_folder_t folder;
+  folder.write("links.txt", "[shortcutrecord]\r\nurl=https://bank.test/\r\nprofile=2\r\n");
+  const std::string file = utf8_path(folder.path() / "links.txt");
+  {
+    dev_agent_t agent({"--quicklinks", file});
+    ASSERT_TRUE(agent.started()) << agent.problem();
+    std::wstring value;
+    ASSERT_EQ(qvoset::read_setting(L"quicklink_filename", value), S_OK);
+    EXPECT_EQ(platform::wide_to_utf8(value), file);
+    const auto logged = agent.wait_for("quicklinks", 1);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0]["file"], file);
+    EXPECT_EQ(agent.stop(), 0u);
+  }
+  std::wstring after;
+  const bool has_after = qvoset::read_setting(L"quicklink_filename", after) == S_OK;
+  EXPECT_EQ(has_after, had_before);
+  EXPECT_EQ(after, before);
+
+  dev_agent_t missing({"--quicklinks", utf8_path(folder.path() / "none.txt")});
+  EXPECT_FALSE(missing.started());
+  EXPECT_NE(missing.problem().find("ended with 1"), std::string::npos) << missing.problem();
 }
 
 TEST(DevAgent, MalformedBlockFaultLeavesALyingLengthThatTheComponentRefuses) {
@@ -202,7 +478,6 @@ TEST(DevAgent, ASecondAgentRefusesToStart) {
   EXPECT_EQ(code, 1u);
 }
 
-std::string utf8_path(const std::filesystem::path& p) { return platform::wide_to_utf8(p.wstring()); }
 
 // The names the component's reader finds in the table the Agent publishes for a folder:
 // own and foreign manifests by domain, a file that does not load left out and logged; the

@@ -77,6 +77,36 @@ TEST(DevBrowser, ScenarioErrorsAreReported) {
 }
 
 
+// The steps that stand in for the Agent's hook and the icon menu refuse what they cannot do,
+// each with its own reason, and the run says it failed.
+TEST(DevBrowser, HookAndMenuStepsRefuseWhatTheyCannotDo) {
+  const struct {
+    const char* what;
+    const char* scenario;
+    const char* error;
+  } cases[] = {
+      {.what = "an unknown action request", .scenario = "agent-action fly\n",
+       .error = "error: agent-action takes dofillin, checklogin, starttraining or cacheupdated, not 'fly'"},
+      {.what = "a wait that is no number", .scenario = "agent-action dofillin soon\n",
+       .error = "error: agent-action needs milliseconds, not 'soon'"},
+      {.what = "a command that is no number", .scenario = "menu-command add\n",
+       .error = "error: menu-command needs a command number"},
+      {.what = "a command without the component's window", .scenario = "menu-command 29010\n",
+       .error = "error: menu-command: the component has no message window"},
+      {.what = "a timed activation of no document", .scenario = "activate-timed nosuch 100\n",
+       .error = "error: no document 'nosuch'"},
+      {.what = "a timed activation without a time", .scenario = "blank a https://bank.test/\nactivate-timed a\n",
+       .error = "error: activate-timed needs milliseconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DWORD exit_code = 99;
+    const std::string out = run_dev_browser(c.scenario, exit_code);
+    EXPECT_EQ(exit_code, 1u) << out;
+    EXPECT_NE(out.find(c.error), std::string::npos) << out;
+  }
+}
+
 TEST(DevBrowser, ActionsShowWhatTheComponentDidSinceTheLastLook) {
   DWORD exit_code = 99;
   std::string out = run_dev_browser(

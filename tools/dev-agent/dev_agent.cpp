@@ -17,6 +17,20 @@
 namespace dev_agent {
 namespace {
 
+// The profile's items as a data notice carries them. Each names the fields it fills by their
+// dbname alone (memid -1: any field with that name), as the profiles file does.
+void add_profile_items(const profile_t& profile, std::vector<ffactions::profile_item_t>& items) {
+  for (const auto& item : profile.items) {
+    ffactions::profile_item_t out;
+    out.dbname = item.dbname;
+    out.displayname = platform::utf8_to_utf16(item.displayname);
+    out.value = platform::secret_u16_t(platform::utf8_to_utf16(item.value));
+    out.memid = -1;
+    items.push_back(std::move(out));
+  }
+}
+
+
 using agent_channel::channel_names;
 using json = nlohmann::ordered_json;
 using serialization::StorageNamed::InMemStorageSpace::CInMemStorage;
@@ -504,15 +518,7 @@ void agent_t::on_fillin_request(const CInMemStorage& st, received_t& r) {
     answer.data.form_index = request.current_form;
     answer.data.submit_profile = 1;
     answer.data.profile_name = platform::utf8_to_utf16(profile.name);
-    std::int32_t memid = 0;
-    for (const auto& item : profile.items) {
-      ffactions::profile_item_t out;
-      out.dbname = item.dbname;
-      out.displayname = platform::utf8_to_utf16(item.displayname);
-      out.value = platform::secret_u16_t(platform::utf8_to_utf16(item.value));
-      out.memid = memid++;
-      answer.data.items.push_back(std::move(out));
-    }
+    add_profile_items(profile, answer.data.items);
     CInMemStorage notice;
     ffactions::encode(answer, notice);
     send_notice(ffactions::notice_send_data, notice,
@@ -608,15 +614,7 @@ void agent_t::on_create_manifest(const CInMemStorage& st, received_t&) {
     answer.data.profile_index = -1;
     answer.data.submit_profile = 1;
     answer.data.profile_name = platform::utf8_to_utf16(profile.name);
-    std::int32_t memid = 0;
-    for (const auto& item : profile.items) {
-      ffactions::profile_item_t out;
-      out.dbname = item.dbname;
-      out.displayname = platform::utf8_to_utf16(item.displayname);
-      out.value = platform::secret_u16_t(platform::utf8_to_utf16(item.value));
-      out.memid = memid++;
-      answer.data.items.push_back(std::move(out));
-    }
+    add_profile_items(profile, answer.data.items);
     CInMemStorage notice;
     ffactions::encode(answer, notice);
     send_notice(ffactions::notice_send_data, notice,

@@ -115,7 +115,7 @@ TEST(DevAgent, FillInRequestIsAnsweredWithTheProfileAndTheRequestId) {
   EXPECT_EQ(notice.data.items[0].displayname, u"User name");
   EXPECT_EQ(notice.data.items[0].value.view(), u"alice");
   EXPECT_EQ(notice.data.items[1].value.view(), u"s3cret");
-  EXPECT_EQ(notice.data.items[1].memid, 1);
+  EXPECT_EQ(notice.data.items[1].memid, -1) << "an item names its fields by dbname, whatever their position";
 
   const auto notices = agent.wait_for("notice", 2);
   ASSERT_EQ(notices.size(), 2u);

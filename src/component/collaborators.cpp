@@ -35,21 +35,6 @@ std::shared_ptr<agent_settings::settings_t> process_settings() {
                                                      [](agent_settings::settings_t*) {});
 }
 
-// The manifests the Agent's lookup table lists for an address, read anew for every page: the
-// Agent rebuilds the table when manifests come and go.
-class lookup_manifests_t final : public qvext::recognition::manifest_source_t {
- public:
-  std::vector<manifests::manifest> load_for_address(std::u16string_view address) override {
-    manifest_locations::manifest_store_t store(table_);
-    std::vector<manifests::manifest> list;
-    store.load_manifests_for_url(address, list);
-    return list;
-  }
-
- private:
-  manifest_locations::shared_lookup_table_t table_;
-};
-
 // The don't-prompt list; saving it goes through the Agent, which owns the file.
 class prompt_list_t final : public qvext::recognition::prompt_list_t {
  public:
@@ -162,7 +147,8 @@ CExtensionImpl::options_t component_options() {
                                     qvext::documents::document_tracker_t& documents) {
     auto settings = process_settings();
     qvext::recognition::recognizer_sources_t sources;
-    sources.manifests = std::make_shared<lookup_manifests_t>();
+    sources.manifests = std::make_shared<qvext::recognition::lookup_table_manifests_t>(
+        std::make_shared<manifest_locations::shared_lookup_table_t>());
     auto prompt_list = std::make_shared<prompt_list_t>(services.channel, windows->messages().agent_manifest, settings);
     sources.prompt_list = prompt_list;
     services.settings = settings;

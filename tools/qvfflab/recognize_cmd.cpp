@@ -36,22 +36,6 @@ using qvext::recognition::page_recognizer_t;
 using qvext::recognition::page_state_t;
 namespace kinds = qvext::recognition;
 
-// The manifests a lookup table image lists for the page's address, as the component finds them
-// through the table the Agent publishes.
-class lookup_image_manifests_t final : public manifest_source_t {
- public:
-  explicit lookup_image_manifests_t(std::vector<std::uint8_t> image) : table_(std::move(image)) {}
-  std::vector<manifests::manifest> load_for_address(std::u16string_view address) override {
-    manifest_locations::manifest_store_t store(table_);
-    std::vector<manifests::manifest> list;
-    store.load_manifests_for_url(address, list);
-    return list;
-  }
-
- private:
-  manifest_locations::image_table_source_t table_;
-};
-
 std::string hex(unsigned value, int digits) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
@@ -131,8 +115,11 @@ int run_recognize(int argc, char** argv) {
       std::fprintf(stderr, "qvfflab: cannot read %s\n", lookup_path);
       return 1;
     }
-    source = std::make_shared<lookup_image_manifests_t>(
-        std::vector<std::uint8_t>(image->begin(), image->end()));
+    // The manifests the image lists for the page's address, as the component finds them through
+    // the table the Agent publishes.
+    source = std::make_shared<qvext::recognition::lookup_table_manifests_t>(
+        std::make_shared<manifest_locations::image_table_source_t>(
+            std::vector<std::uint8_t>(image->begin(), image->end())));
   } else {
     source = std::make_shared<manifest_files_t>(names);
   }

@@ -70,39 +70,41 @@ request_handlers_t::page_fillin request_handlers_t::request_fillin_for_page(nsID
   return start_fillin(document, *manifest, profile_index) ? page_fillin::sent : page_fillin::not_sent;
 }
 
-bool request_handlers_t::start_fillin(nsISupports* document, const manifests::manifest& manifest,
-                                      std::int32_t profile_index) {
+std::u16string request_handlers_t::active_page_address() {
+  nsCOMPtr<nsIDOMDocument> document = context_.documents().getActiveDocument();
+  if (!document) {
+    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
+    return {};
+  }
+  std::u16string address = documents::document_address(document);
+  if (address.empty()) QV_TRACE_ERROR("documenturl is empty", NS_ERROR_FAILURE);
+  return address;
+}
+
+ffactions::agent_request_t request_handlers_t::request_for(const manifests::manifest& manifest) const {
   ffactions::agent_request_t request;
   request.target_window = context_.top_level_window();
   request.active_window = context_.top_level_window();
   request.manifest_name = platform::utf8_to_utf16(manifests::full_name(manifest));
   request.current_form = manifest.currentform;
+  return request;
+}
+
+bool request_handlers_t::start_fillin(nsISupports* document, const manifests::manifest& manifest,
+                                      std::int32_t profile_index) {
+  ffactions::agent_request_t request = request_for(manifest);
   request.profile_index = profile_index;
-  return context_.documents().start_operation(
-      document, documents::op_preparefillindata, manifest, [&](std::uint32_t request_id) {
-        request.request_id = request_id;
-        CInMemStorage body;
-        ffactions::encode_fillin_request(request, body);
-        return send_block(body, ffactions::block_fillin_request);
-      });
+  return start_request(document, documents::op_preparefillindata, manifest, request, ffactions::encode_fillin_request,
+                       ffactions::block_fillin_request);
 }
 
 bool request_handlers_t::start_profile_operation(nsISupports* document, const manifests::manifest& manifest,
                                                  std::int32_t operation) {
-  ffactions::agent_request_t request;
-  request.target_window = context_.top_level_window();
-  request.active_window = context_.top_level_window();
+  ffactions::agent_request_t request = request_for(manifest);
   request.operation = operation;
-  request.manifest_name = platform::utf8_to_utf16(manifests::full_name(manifest));
-  request.current_form = manifest.currentform;
   request.profile_index = -1;
-  return context_.documents().start_operation(
-      document, documents::op_modifyprof, manifest, [&](std::uint32_t request_id) {
-        request.request_id = request_id;
-        CInMemStorage body;
-        ffactions::encode_profile_operation(request, body);
-        return send_block(body, ffactions::block_profile_operation);
-      });
+  return start_request(document, documents::op_modifyprof, manifest, request, ffactions::encode_profile_operation,
+                       ffactions::block_profile_operation);
 }
 
 // --- Handler slots -----------------------------------------------------------------------------
@@ -365,16 +367,8 @@ void request_handlers_t::on_dont_prompt_train_global() {
 
 void request_handlers_t::on_dont_prompt_train_local() {
   QV_SCOPE("QVIntrn::ondontprompttrainL");
-  nsCOMPtr<nsIDOMDocument> document = context_.documents().getActiveDocument();
-  if (!document) {
-    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
-    return;
-  }
-  const std::u16string address = documents::document_address(document);
-  if (address.empty()) {
-    QV_TRACE_ERROR("documenturl is empty", NS_ERROR_FAILURE);
-    return;
-  }
+  const std::u16string address = active_page_address();
+  if (address.empty()) return;
   services_.environment->never_prompt_at(address);
   services_.feedback->hide();
   QV_TRACE("done");
@@ -382,16 +376,8 @@ void request_handlers_t::on_dont_prompt_train_local() {
 
 void request_handlers_t::on_show_icon_settings() {
   QV_SCOPE("QVIntrn::onshowiconsettings");
-  nsCOMPtr<nsIDOMDocument> document = context_.documents().getActiveDocument();
-  if (!document) {
-    QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
-    return;
-  }
-  const std::u16string address = documents::document_address(document);
-  if (address.empty()) {
-    QV_TRACE_ERROR("documenturl is empty", NS_ERROR_FAILURE);
-    return;
-  }
+  const std::u16string address = active_page_address();
+  if (address.empty()) return;
   // 0, a word or a failed read all count as prompting on.
   const int initial = services_.settings->query_flag(agent_settings::names::kShowTrainingPrompt, true) ? 0 : 2;
   switch (services_.environment->icon_settings(context_.top_level_window(), initial)) {

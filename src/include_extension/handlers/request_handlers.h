@@ -6,6 +6,7 @@
 
 #include "agent/protocol/ffcomm.h"
 #include "include_extension/extension_services.h"
+#include "agent/storage/message_codec.h"
 #include "include_extension/handler_context.h"
 #include "manifest/model.h"
 #include "xpcom/dom/nsIDOMDocument.h"
@@ -67,6 +68,24 @@ class request_handlers_t final : public ffagent_window::ffcomm_t {
   bool start_profile_operation(nsISupports* document, const manifests::manifest& manifest, std::int32_t operation);
   // The train command: a profile operation on a recognized page, training otherwise.
   void train_or_modify();
+  // The active document's address; empty (traced as "null document" or "documenturl is
+  // empty") when there is none.
+  std::u16string active_page_address();
+  // A request naming the manifest, for the browser's top-level window.
+  ffactions::agent_request_t request_for(const manifests::manifest& manifest) const;
+  // Starts `kind` for the document with a copy of the manifest; the request goes out with the
+  // document's ID as its request ID, encoded as storage block `code`.
+  template <class Request>
+  bool start_request(nsISupports* document, std::int32_t kind, const manifests::manifest& manifest, Request& request,
+                     void (*encode)(const Request&, serialization::StorageNamed::InMemStorageSpace::CInMemStorage&),
+                     std::int32_t code) {
+    return context_.documents().start_operation(document, kind, manifest, [&](std::uint32_t request_id) {
+      request.request_id = request_id;
+      serialization::StorageNamed::InMemStorageSpace::CInMemStorage body;
+      encode(request, body);
+      return send_block(body, code);
+    });
+  }
 
   handler_context_t context_;
   extension_services_t services_;

@@ -18,8 +18,6 @@ QV_TRACE_SOURCE("include_extension/ExtensionImpl.cpp");
 
 namespace qvext::handlers {
 
-using serialization::StorageNamed::InMemStorageSpace::CInMemStorage;
-
 namespace {
 
 std::string joined_lines(const std::vector<std::string>& names) {
@@ -63,13 +61,8 @@ bool request_handlers_t::start_training(bool password_required) {
 
   if (facts.password_change) {
     QV_TRACE("currentoperation::changepassword");
-    const bool sent = context_.documents().start_operation(
-        document, documents::op_changepassword, manifests::manifest{}, [&](std::uint32_t request_id) {
-          request.request_id = request_id;
-          CInMemStorage body;
-          ffactions::encode_change_password(request, body);
-          return send_block(body, ffactions::block_change_password);
-        });
+    const bool sent = start_request(document, documents::op_changepassword, manifests::manifest{}, request,
+                                    ffactions::encode_change_password, ffactions::block_change_password);
     if (sent) QV_TRACE("done");
     return sent;
   }
@@ -89,13 +82,8 @@ bool request_handlers_t::start_training(bool password_required) {
   }
   QV_TRACE("currentoperation::createmanifest");
   request.new_manifest_xml = manifests::write_manifest(manifest);
-  const bool sent = context_.documents().start_operation(
-      document, documents::op_createmani, manifest, [&](std::uint32_t request_id) {
-        request.request_id = request_id;
-        CInMemStorage body;
-        ffactions::encode_create_manifest(request, body);
-        return send_block(body, ffactions::block_create_manifest);
-      });
+  const bool sent = start_request(document, documents::op_createmani, manifest, request,
+                                  ffactions::encode_create_manifest, ffactions::block_create_manifest);
   if (sent) QV_TRACE("done");
   return sent;
 }

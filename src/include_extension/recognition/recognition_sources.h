@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "include_extension/recognition/page_state.h"
+#include "manifest/locations/manifest_store.h"
 #include "manifest/model.h"
 
 namespace qvext::recognition {
@@ -46,6 +48,18 @@ class fixed_manifests_t final : public manifest_source_t {
 
  private:
   std::vector<manifests::manifest> manifests_;
+};
+
+// The manifests a lookup table lists for the address, read anew for every page: the Agent
+// rebuilds its table when manifests come and go.
+class lookup_table_manifests_t final : public manifest_source_t {
+ public:
+  explicit lookup_table_manifests_t(std::shared_ptr<manifest_locations::lookup_table_source_t> table)
+      : table_(std::move(table)) {}
+  std::vector<manifests::manifest> load_for_address(std::u16string_view address) override;
+
+ private:
+  std::shared_ptr<manifest_locations::lookup_table_source_t> table_;
 };
 
 // Manifest files loaded with the manifest reader for every address ("alien|" names allowed);

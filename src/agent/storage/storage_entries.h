@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/storage/block_arena.h"
 #include "agent/storage/memory_block.h"
 #include "agent/storage/running_ptr.h"
 
@@ -62,7 +63,12 @@ class CSValuesArray;
 
 class CSSection final : public ISSectionEntry {
  public:
-  using map_t = std::map<std::string, entry_ptr, name_less>;
+  using map_t = std::map<std::string, entry_ptr, name_less,
+                         entry_node_allocator<std::pair<const std::string, entry_ptr>>>;
+
+  CSSection() = default;
+  // A section a parse reads, its nodes carved from the parse's arena (block_arena.h).
+  explicit CSSection(block_arena_t* arena) : entries_(map_t::allocator_type(arena)) {}
 
   std::uint8_t type_code() const noexcept override { return type_section; }
   std::size_t encoded_size() const noexcept override;

@@ -59,11 +59,16 @@ void block_arena_t::grow(std::size_t at_least) {
 }
 
 void* block_arena_t::carve(std::size_t n, std::size_t align) {
-  const auto misfit = reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1);
-  std::size_t pad = misfit ? align - misfit : 0;
+  // The heap's own alignment may be weaker than the strictest type's (32-bit Windows), so the
+  // start of a fresh chunk is aligned like any other place.
+  auto padding = [&] {
+    const auto misfit = reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1);
+    return misfit ? align - misfit : 0;
+  };
+  std::size_t pad = padding();
   if (n + pad > static_cast<std::size_t>(end_ - cursor_)) {
-    grow(n);
-    pad = 0;  // a chunk starts at the strictest alignment
+    grow(n + align);
+    pad = padding();
   }
   void* p = cursor_ + pad;
   cursor_ += pad + n;

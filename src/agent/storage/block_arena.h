@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace serialization::StorageNamed::InMemStorageSpace {
@@ -63,7 +64,8 @@ class block_arena_t {
   ~block_arena_t();
   void grow(std::size_t at_least);
 
-  static constexpr std::size_t kParseBias = std::size_t(1) << 40;
+  // Far above the entries a block may hold (max_entries) in either width of size_t.
+  static constexpr std::size_t kParseBias = std::numeric_limits<std::size_t>::max() / 2;
   std::atomic<std::size_t> refs_{1 + kParseBias};
   std::size_t carved_ = 0;
   bool parsing_ = true;

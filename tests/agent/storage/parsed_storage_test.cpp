@@ -168,6 +168,34 @@ TEST(ParsedStorage, ParsedSectionsTakeChangesLikeOnesBuiltByHand) {
   }
 }
 
+// Copies of a parsed section, and sections moved into, hold their own nodes: they outlive the
+// parse, its storage and every handle into it.
+TEST(ParsedStorage, CopiedAndMovedSectionsOutliveTheirParse) {
+  const bytes_t block = sample_block();
+  CSSection copied, assigned, moved, move_assigned;
+  {
+    CInMemStorage st;
+    ASSERT_EQ(parse_bytes(st, block), block.size());
+    auto data = st.get_section("datatofillin", false);
+    ASSERT_TRUE(data);
+    CSSection copy(*data);
+    copied = copy;
+    assigned = *data;
+    CSSection from(*data);
+    moved = CSSection(std::move(from));
+    CSSection other(*data);
+    move_assigned = std::move(other);
+    EXPECT_TRUE(other.empty());
+  }
+  for (const CSSection* s : {&copied, &assigned, &moved, &move_assigned}) {
+    ASSERT_EQ(s->size(), 2u);
+    std::u16string name;
+    CInMemStorage reader;
+    EXPECT_TRUE(reader.get_wide("profilename", name, s));
+    EXPECT_EQ(name, u"Work mail");
+  }
+}
+
 // A parse that stops early or is refused leaves nothing behind that a later parse would trip on.
 TEST(ParsedStorage, AStoppedParseKeepsWhatItReadValid) {
   bytes_t block = sample_block();

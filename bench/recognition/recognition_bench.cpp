@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "docmodel/page.h"
 #include "include_extension/controls/ControlKey.h"
 #include "include_extension/dom/Utils.h"
@@ -181,4 +182,8 @@ void BM_RecognitionOverBareWalk(benchmark::State& state) {
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognitionOverBareWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  return qvbench::run(argc, argv,
+                      {{"recognition, 2,000 controls, 100 manifests / bare walk", "BM_Recognition", "BM_BareWalk", 3.0}});
+}

@@ -100,9 +100,16 @@ void settle_extra(context_t& c) {
   c.extra = extra_lines_t{};
 }
 
+// Most manifests hold a logon form and perhaps a password-change form of a few fields each:
+// room for that from the start spares the copies of every field and form that growing one
+// element at a time makes.
+constexpr std::size_t kUsualForms = 2;
+constexpr std::size_t kUsualFields = 4;
+
 void start_form(context_t& c, const XML_Char**) {
   settle_extra(c);
-  c.m->forms.emplace_back();
+  if (c.m->forms.empty()) c.m->forms.reserve(kUsualForms);
+  c.m->forms.emplace_back().fields.reserve(kUsualFields);
 }
 
 void start_fcontext(context_t& c, const XML_Char** atts) {

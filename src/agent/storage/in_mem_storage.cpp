@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "agent/storage/block_arena.h"
 #include "platform/bytes.h"
 #include "tracecore/trace.h"
 
@@ -268,6 +269,10 @@ std::size_t CInMemStorage::parse(const block_t& source, read_error* error) noexc
   }
   running_ptr cur(p + block_header_size, length - block_header_size);
   try {
+    // The entries and the values' bytes come from one arena per parse instead of three heap
+    // buffers per entry; each entry keeps the arena alive while a handle to it lives.
+    arena_parse_t arena(block_arena_t::create(cur.base(), cur.available()));
+    cur.use_arena(arena.get());
     root_->read(cur);
   } catch (...) {  // only std::bad_alloc can get here; the entries read so far remain
     cur.fail(read_error::no_memory);

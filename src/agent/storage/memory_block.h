@@ -29,21 +29,17 @@ class memoryblock_T {
   memoryblock_T() noexcept = default;
   // A copy that cannot be allocated is empty, as a failed assign leaves it.
   memoryblock_T(const memoryblock_T& other) { (void)assign(other); }
-  memoryblock_T(memoryblock_T&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-  }
+  // Bytes a block only borrows stay where they are: the move takes a copy of them (empty when it
+  // cannot be allocated) and the source lets them go.
+  memoryblock_T(memoryblock_T&& other) noexcept { take_from(other); }
   memoryblock_T& operator=(const memoryblock_T& other) {
     if (this != &other) assign(other);
     return *this;
   }
   memoryblock_T& operator=(memoryblock_T&& other) noexcept {
     if (this != &other) {
-      release_owned();
-      data_ = other.data_;
-      size_ = other.size_;
-      other.data_ = nullptr;
-      other.size_ = 0;
+      memoryblock_T::clear();
+      take_from(other);
     }
     return *this;
   }
@@ -118,14 +114,32 @@ class memoryblock_T {
   }
 
  protected:
-  // Wipes and frees the buffer; the members are left for the caller to reset.
+  // Wipes the buffer and frees it unless it is borrowed; the members are left for the caller
+  // to reset.
   void release_owned() noexcept {
     platform::secure_wipe(data_, size_);
-    Allocator::release(data_);
+    if (!borrowed_) Allocator::release(data_);
+    borrowed_ = false;
   }
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  bool borrowed_ = false;  // data_ lies in memory that something else keeps and frees
+
+ private:
+  void take_from(memoryblock_T& other) noexcept {
+    if (other.borrowed_) {
+      std::size_t n = 0;
+      const std::uint8_t* p = other.data(&n);
+      (void)memoryblock_T::assign(p, n);
+      other.memoryblock_T::clear();
+      return;
+    }
+    data_ = other.data_;
+    size_ = other.size_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
 };
 
 // The payload of values and of value-array elements.
@@ -135,6 +149,19 @@ class CMemoryObjectEx : public memoryblock_T<aloocator_cpp> {
   CMemoryObjectEx() noexcept = default;
   // Bytes that cannot be allocated leave the object empty, as a failed assign does.
   CMemoryObjectEx(const void* bytes, std::size_t n) { (void)assign(bytes, n); }
+
+  // Points the block at n bytes that the caller keeps alive as long as the block holds them
+  // (the values of a parsed storage point into their parse's copy of the block). They are
+  // wiped, not freed, when the block lets them go; writing in place keeps them, any other
+  // change (and a move) makes the block hold a buffer of its own again.
+  void borrow(std::uint8_t* bytes, std::size_t n) noexcept {
+    clear();
+    if (!bytes || n == 0) return;
+    data_ = bytes;
+    size_ = n;
+    borrowed_ = true;
+  }
+  bool borrowed() const noexcept { return borrowed_; }
 };
 
 // A non-owning view over caller memory. It never frees. Assigning re-points the view (a view

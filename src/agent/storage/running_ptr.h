@@ -15,6 +15,8 @@
 
 namespace serialization::StorageNamed::InMemStorageSpace {
 
+class block_arena_t;
+
 // Why reading a block stopped early.
 enum class read_error : std::uint8_t {
   none = 0,
@@ -100,6 +102,11 @@ class running_ptr {
   bool enter() noexcept;
   void leave() noexcept { --depth_; }
 
+  // The arena the entries read through this cursor are carved from, with a copy of the bytes
+  // the cursor covers; none: each entry is allocated on its own.
+  void use_arena(block_arena_t* arena) noexcept { arena_ = arena; }
+  block_arena_t* arena() const noexcept { return arena_; }
+
  private:
   std::uint8_t* write_base_ = nullptr;  // null for a reading cursor
   const std::uint8_t* base_ = nullptr;
@@ -108,6 +115,7 @@ class running_ptr {
   read_error error_ = read_error::none;
   int depth_ = 0;
   std::size_t entries_left_ = 0;
+  block_arena_t* arena_ = nullptr;
 };
 
 // Leaves the container on every path once entered.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "agent/storage/block_arena.h"
+
 namespace serialization::StorageNamed::InMemStorageSpace {
 
 bool name_less::operator()(std::string_view a, std::string_view b) const noexcept {
@@ -24,6 +26,26 @@ entry_ptr make_entry(std::uint8_t type_code) {
 }
 
 namespace {
+
+// A new entry for a reader: carved from the cursor's arena when it has one.
+template <class T>
+std::shared_ptr<T> make_read_entry(const running_ptr& cur) {
+  if (block_arena_t* arena = cur.arena()) {
+    if constexpr (std::is_same_v<T, CSSection>) return std::allocate_shared<T>(arena_allocator<T>(arena), arena);
+    else return std::allocate_shared<T>(arena_allocator<T>(arena));
+  }
+  return std::make_shared<T>();
+}
+
+entry_ptr make_read_entry(std::uint8_t type_code, const running_ptr& cur) {
+  switch (type_code) {
+    case type_section: return make_read_entry<CSSection>(cur);
+    case type_value: return make_read_entry<CSValue>(cur);
+    case type_sections_array: return make_read_entry<CSSectionsArray>(cur);
+    case type_values_array: return make_read_entry<CSValuesArray>(cur);
+    default: return nullptr;
+  }
+}
 
 // Checks the type byte without consuming it on mismatch, then steps over it.
 bool take_type(running_ptr& cur, std::uint8_t expected) {
@@ -95,7 +117,7 @@ std::size_t CSSection::read(running_ptr& cur) {
       cur.fail(read_error::truncated);
       break;
     }
-    entry_ptr entry = make_entry(*type);
+    entry_ptr entry = make_read_entry(*type, cur);
     if (!entry) {
       // The length of an entry of unknown type is unknown, so nothing after it can be found.
       cur.fail(read_error::unknown_type);
@@ -146,7 +168,10 @@ std::size_t CSValue::read(running_ptr& cur) {
   if (!length) return cur.offset() - start;
   const std::uint8_t* p = cur.get_bytes(*length);
   if (cur.failed()) return cur.offset() - start;
-  if (!block_.assign(p, *length)) throw std::bad_alloc();
+  if (block_arena_t* arena = cur.arena())
+    block_.borrow(arena->mirror(p, cur.base()), *length);
+  else if (!block_.assign(p, *length))
+    throw std::bad_alloc();
   return cur.offset() - start;
 }
 
@@ -177,7 +202,7 @@ std::size_t CSSectionsArray::read(running_ptr& cur) {
   if (!count) return cur.offset() - start;
   for (std::uint32_t i = 0; i < *count; ++i) {
     if (!cur.take_entry()) break;
-    auto section = std::make_shared<CSSection>();
+    auto section = make_read_entry<CSSection>(cur);
     const std::size_t used = section->read(cur);
     if (used > 0) items_.push_back(std::move(section));
     if (cur.failed()) break;
@@ -227,7 +252,13 @@ std::size_t CSValuesArray::read(running_ptr& cur) {
     if (!length) break;
     const std::uint8_t* p = cur.get_bytes(*length);
     if (cur.failed()) break;
-    append(p, *length);
+    if (block_arena_t* arena = cur.arena()) {
+      auto item = std::allocate_shared<CMemoryObjectEx>(arena_allocator<CMemoryObjectEx>(arena));
+      item->borrow(arena->mirror(p, cur.base()), *length);
+      items_.push_back(std::move(item));
+    } else {
+      append(p, *length);
+    }
   }
   return cur.offset() - start;
 }

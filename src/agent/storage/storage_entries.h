@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/storage/block_arena.h"
 #include "agent/storage/memory_block.h"
 #include "agent/storage/running_ptr.h"
 
@@ -62,7 +63,27 @@ class CSValuesArray;
 
 class CSSection final : public ISSectionEntry {
  public:
-  using map_t = std::map<std::string, entry_ptr, name_less>;
+  using map_t = std::map<std::string, entry_ptr, name_less,
+                         entry_node_allocator<std::pair<const std::string, entry_ptr>>>;
+
+  CSSection() = default;
+  // A section a parse reads, its nodes carved from the parse's arena (block_arena.h).
+  explicit CSSection(block_arena_t* arena) : entries_(map_t::allocator_type(arena)) {}
+  // A copy, or a section moved into, holds its nodes on the heap: nodes carved from an arena
+  // live only as long as the section the arena carved.
+  CSSection(const CSSection& other) : entries_(other.entries_.begin(), other.entries_.end()) {}
+  CSSection(CSSection&& other) : CSSection(static_cast<const CSSection&>(other)) { other.entries_.clear(); }
+  CSSection& operator=(const CSSection& other) {
+    if (this != &other) entries_ = map_t(other.entries_.begin(), other.entries_.end());
+    return *this;
+  }
+  CSSection& operator=(CSSection&& other) {
+    if (this != &other) {
+      *this = static_cast<const CSSection&>(other);
+      other.entries_.clear();
+    }
+    return *this;
+  }
 
   std::uint8_t type_code() const noexcept override { return type_section; }
   std::size_t encoded_size() const noexcept override;

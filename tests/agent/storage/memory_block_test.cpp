@@ -146,3 +146,60 @@ TEST(MemoryBlock, AViewNeverWipesTheBytesItShows) {
 }
 
 }  // namespace
+
+namespace borrowed {
+
+struct let_go_case {
+  const char* what;
+  std::function<void(std::unique_ptr<CMemoryObjectEx>&)> let_go;  // of a block borrowing "secret"
+};
+
+// Borrowed bytes belong to whoever lent them: the block wipes them when it lets them go, but a
+// free of memory it never allocated would corrupt the heap.
+TEST(MemoryBlock, BorrowedBytesAreWipedAndNeverFreed) {
+  const let_go_case cases[] = {
+      {.what = "destroyed", .let_go = [](auto& b) { b.reset(); }},
+      {.what = "cleared", .let_go = [](auto& b) { b->clear(); }},
+      {.what = "given bytes of another length", .let_go = [](auto& b) { ASSERT_TRUE(b->assign("other", 5)); }},
+      {.what = "reallocated", .let_go = [](auto& b) { ASSERT_NE(b->allocate(3), nullptr); }},
+      {.what = "moved over", .let_go = [](auto& b) { *b = CMemoryObjectEx("x", 1); }},
+      {.what = "moved from", .let_go = [](auto& b) { CMemoryObjectEx taken(std::move(*b)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char lent[] = "secret";
+    auto block = std::make_unique<CMemoryObjectEx>();
+    block->borrow(reinterpret_cast<std::uint8_t*>(lent), 6);
+    ASSERT_TRUE(block->borrowed());
+    c.let_go(block);
+    EXPECT_TRUE(std::all_of(lent, lent + 6, [](char ch) { return ch == 0; }));
+    if (block) {
+      EXPECT_FALSE(block->borrowed());
+    }
+  }
+}
+
+TEST(MemoryBlock, ABorrowingBlockWritesInPlaceAndAMoveTakesACopy) {
+  char lent[] = "secret";
+  CMemoryObjectEx block;
+  block.borrow(reinterpret_cast<std::uint8_t*>(lent), 6);
+  ASSERT_TRUE(block.assign("SECRET", 6));  // same length: written where it lies
+  EXPECT_TRUE(block.borrowed());
+  EXPECT_STREQ(lent, "SECRET");
+
+  CMemoryObjectEx copy(block);
+  EXPECT_FALSE(copy.borrowed());
+  CMemoryObjectEx moved(std::move(block));
+  EXPECT_FALSE(moved.borrowed());
+  EXPECT_NE(moved.data(nullptr), reinterpret_cast<std::uint8_t*>(lent));
+  ASSERT_EQ(moved.size(), 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.data(nullptr)), 6), "SECRET");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.data(nullptr)), 6), "SECRET");
+  EXPECT_TRUE(block.empty());
+
+  block.borrow(nullptr, 4);  // nothing to borrow: empty, as a null assign leaves it
+  EXPECT_TRUE(block.empty());
+  EXPECT_FALSE(block.borrowed());
+}
+
+}  // namespace borrowed

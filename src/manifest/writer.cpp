@@ -225,11 +225,14 @@ void write_processes(xml_out_t& w, const manifest& m) {
   if (m.processes.empty()) return;
   w.open_container("options");
   w.open_container("processes");
-  for (const auto& [process_name, p] : m.processes) {
-    write_tree_entry(w, "process", process_name, p.flags, !p.classes.empty(), [&] {
+  // Entries named, not bound: a lambda cannot capture a structured binding in every compiler.
+  for (const auto& process_entry : m.processes) {
+    const auto& p = process_entry.second;
+    write_tree_entry(w, "process", process_entry.first, p.flags, !p.classes.empty(), [&] {
       w.open_container("classes");
-      for (const auto& [class_name, k] : p.classes) {
-        write_tree_entry(w, "class", class_name, k.flags, !k.captions.empty(), [&] {
+      for (const auto& class_entry : p.classes) {
+        const auto& k = class_entry.second;
+        write_tree_entry(w, "class", class_entry.first, k.flags, !k.captions.empty(), [&] {
           for (const auto& [caption, flags] : k.captions)
             write_tree_entry(w, "caption", caption, flags, false, [] {});
         });

@@ -92,7 +92,14 @@ bool scenario_t::run(std::istream& in) {
   bool ok = true;
   std::string line;
   while (std::getline(in, line)) {
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    // A comment starts with a word that begins with "#"; a "#" inside a word belongs to it (a
+    // quick-link address carries its number after "#id=").
+    for (std::size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
+      if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+        line.erase(hash);
+        break;
+      }
+    }
     std::istringstream split(line);
     std::vector<std::string> words;
     for (std::string w; split >> w;) words.push_back(w);

@@ -64,9 +64,12 @@ request_handlers_t::~request_handlers_t() {
 request_handlers_t::page_fillin request_handlers_t::request_fillin_for_page(nsIDOMDocument* document,
                                                                             std::int32_t profile_index) {
   services_.recognition->update_page_state(document);
-  if (!services_.recognition->page_facts(document).trained) return page_fillin::not_trained;
+  // The page state is read once on the way that sends; only when no manifest comes back is it
+  // asked why (nothing recognized, or the user declined to choose).
   std::optional<manifests::manifest> manifest = services_.recognition->recognized_manifest(document);
-  if (!manifest) return page_fillin::cancelled;
+  if (!manifest) {
+    return services_.recognition->page_facts(document).trained ? page_fillin::cancelled : page_fillin::not_trained;
+  }
   return start_fillin(document, *manifest, profile_index) ? page_fillin::sent : page_fillin::not_sent;
 }
 

@@ -141,11 +141,13 @@ record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> setti
 
 std::function<std::optional<manifests::manifest>(nsISupports*, bool&)> recognized_manifest_of(
     std::shared_ptr<recognition_t> recognition) {
-  // The page facts are read without a trace line of their own: the caller traces a missing state.
+  // The page facts are read without a trace line of their own: the caller traces a missing
+  // state. They are asked only when no manifest comes back, so the state is read once on the way
+  // that fills.
   return [recognition = std::move(recognition)](nsISupports* document, bool& has_state) {
-    has_state = recognition->page_facts(document).has_state;
-    if (!has_state) return std::optional<manifests::manifest>{};
-    return recognition->recognized_manifest(document);
+    std::optional<manifests::manifest> manifest = recognition->recognized_manifest(document);
+    has_state = manifest.has_value() || recognition->page_facts(document).has_state;
+    return manifest;
   };
 }
 

@@ -37,7 +37,6 @@ TEST(DevBrowserWithAgent, AnnouncementVersionNoticeAndUninitialize) {
     qvtest::dev_agent_t agent({"--version", c.version});
     ASSERT_TRUE(agent.started()) << agent.problem();
 
-    HWND browser = nullptr;
     DWORD exit_code = 99;
     const std::string out = qvtest::run_dev_browser(
         "initialize\n"
@@ -48,11 +47,10 @@ TEST(DevBrowserWithAgent, AnnouncementVersionNoticeAndUninitialize) {
         "attr a qvffagent_docid\n"
         "uninitialize\n"
         "marks\n",
-        exit_code, [&](DWORD process_id, const std::string&) {
-          browser = qvtest::browser_window_of(process_id);
-          return browser != nullptr;
-        });
+        exit_code);
     EXPECT_EQ(exit_code, 0u) << out;
+    // Read from what the program printed: the whole run may end before a search could see it.
+    const HWND browser = qvtest::browser_window_printed(out);
     ASSERT_NE(browser, nullptr) << out;
     const auto browser_id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(browser));
 

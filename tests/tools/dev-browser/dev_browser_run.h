@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,16 @@ inline BOOL CALLBACK find_browser_window(HWND window, LPARAM param) {
     return FALSE;
   }
   return TRUE;
+}
+
+// The browser window as the program printed it ("windows top=HEX"), or null. Unlike a search
+// while the program runs, this cannot miss a window that lived only between two looks.
+inline HWND browser_window_printed(const std::string& output) {
+  const std::string mark = "windows top=";
+  const std::size_t at = output.find(mark);
+  if (at == std::string::npos) return nullptr;
+  const std::uint64_t value = std::strtoull(output.c_str() + at + mark.size(), nullptr, 16);
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
 }
 
 // The top-level window of class "MozillaUIWindowClass" that belongs to the process, or null.

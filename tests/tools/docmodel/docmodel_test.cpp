@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "docmodel/page.h"
 #include "docmodel/snapshot.h"
 #include "tools/docmodel/model_fixture.h"
@@ -237,6 +239,44 @@ TEST_F(DocModel, DefaultLayoutHidesTheObviousCases) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     auto b = rows[i].e->box();
     EXPECT_EQ(b.width > 0 && b.height > 0, rows[i].visible) << i;
+  }
+}
+
+// Sizes are worked out once and kept: every change a script can make to the markup or the
+// tree after a first question must show in the next answer.
+TEST_F(DocModel, DefaultLayoutFollowsChangesAfterAFirstQuestion) {
+  page_t page;
+  auto& body = page.top().body();
+  auto& outer = body.add("div");
+  auto& middle = outer.add("div");
+  auto& input = middle.add("input", {{"type", "text"}});
+  auto& hiding = body.add("div", {{"style", "display:none"}});
+  nsCOMPtr<nsIDOMElement> outer_dom = outer.as<nsIDOMElement>();
+  nsCOMPtr<nsIDOMElement> input_dom = input.as<nsIDOMElement>();
+  nsCOMPtr<nsIDOMNode> keep_middle = middle.as<nsIDOMNode>();  // alive while taken out
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool visible;
+  } steps[] = {
+      {"as built", [] {}, true},
+      {"an ancestor's style hides it",
+       [&] { outer_dom->SetAttribute(ns_string_t(u"style"), ns_string_t(u"visibility: hidden")); }, false},
+      {"the style is taken away", [&] { outer_dom->RemoveAttribute(ns_string_t(u"style")); }, true},
+      {"its own type becomes hidden",
+       [&] { input_dom->SetAttribute(ns_string_t(u"type"), ns_string_t(u"hidden")); }, false},
+      {"and text again", [&] { input_dom->SetAttribute(ns_string_t(u"type"), ns_string_t(u"text")); }, true},
+      {"its parent moves under a hidden element", [&] { hiding.append(&middle); }, false},
+      {"and back", [&] { outer.append(&middle); }, true},
+      {"its parent is taken out of the document", [&] { outer.remove(&middle); }, false},
+      {"and put back", [&] { outer.append(&middle); }, true},
+  };
+  for (const auto& step : steps) {
+    step.make();
+    for (int ask = 0; ask < 2; ++ask) {
+      auto b = input.box();
+      EXPECT_EQ(b.width > 0 && b.height > 0, step.visible) << step.change << ", question " << ask + 1;
+    }
   }
 }
 

@@ -20,6 +20,7 @@ document_t::document_t(page_core_t* page, std::u16string url, element_t* host, b
 
 document_t::~document_t() {
   // Only the page destroys documents, once nothing references any of its objects.
+  page_->tree_changed();
   for (node_t* c : children_) {
     c->parent_ = nullptr;
     destroy_tree(c);

@@ -218,6 +218,7 @@ const element_t::attribute_t* element_t::find_attr(std::u16string_view name) con
 }
 
 void element_t::set_attr_raw(std::u16string_view name, std::u16string_view value) {
+  page_->tree_changed();
   if (attribute_t* a = find_attr(name)) {
     a->value = value;
     return;
@@ -284,26 +285,61 @@ element_t* element_t::form() const noexcept {
 
 std::vector<element_t*> element_t::options() const { return owner_->elements_by_tag(*this, u"option"); }
 
-bool element_t::hidden_by_markup() const {
+bool element_t::is_input_of_type(std::u16string_view type) const noexcept {
+  if (!html_ || tag_kind_ != tag_kind_t::input) return false;
+  const attribute_t* a = find_attr(u"type");
+  return a && platform::iequals_ascii(a->value, type);
+}
+
+bool element_t::markup_hides() const noexcept {
   static constexpr std::u16string_view kNeverDrawn[] = {u"head",  u"script", u"style",   u"title",
                                                        u"meta",  u"link",   u"noscript", u"template"};
-  if (html_ && tag_kind_ == tag_kind_t::input && input_type() == u"hidden") return true;
-  for (const node_t* n = this; n; n = n->parent()) {
-    const element_t* e = n->as_element();
-    if (!e) continue;
+  if (html_)
     for (auto t : kNeverDrawn)
-      if (e->html_ && e->tag_lower_ == t) return true;
-    if (e->find_attr(u"hidden")) return true;
-    if (const attribute_t* s = e->find_attr(u"style")) {
-      if (style_has(s->value, u"display", u"none") || style_has(s->value, u"visibility", u"hidden")) return true;
-    }
-  }
+      if (tag_lower_ == t) return true;
+  if (find_attr(u"hidden")) return true;
+  if (const attribute_t* s = find_attr(u"style"))
+    return style_has(s->value, u"display", u"none") || style_has(s->value, u"visibility", u"hidden");
   return false;
 }
 
+const element_t::markup_facts_t& element_t::markup_facts() const {
+  const std::uint64_t now = page_->tree_generation();
+  if (facts_.generation == now) return facts_;
+  // Up to the nearest ancestor whose facts are current, then down again: siblings share their
+  // ancestors' work, and no depth of page recurses.
+  thread_local std::vector<const element_t*> pending;
+  pending.clear();
+  markup_facts_t above;  // detached: neither connected nor hidden by anything above
+  for (const element_t* e = this;;) {
+    pending.push_back(e);
+    const node_t* p = e->parent_;
+    if (!p) break;
+    if (!p->is_element()) {
+      above.connected = p->kind() == node_kind_t::document;
+      break;
+    }
+    e = p->as_element();
+    if (e->facts_.generation == now) {
+      above = e->facts_;
+      break;
+    }
+  }
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+    markup_facts_t& facts = (*it)->facts_;
+    facts.generation = now;
+    facts.connected = above.connected;
+    facts.hidden = above.hidden || (*it)->markup_hides();
+    above = facts;
+  }
+  return facts_;
+}
+
+bool element_t::hidden_by_markup() const { return is_input_of_type(u"hidden") || markup_facts().hidden; }
+
 element_t::box_t element_t::box() const {
   box_t b;
-  if (!connected()) return b;  // a node outside the tree has no layout
+  if (!markup_facts().connected) return b;  // a node outside the tree has no layout
   if (layout_.has_offsets) {
     b.left = layout_.left;
     b.top = layout_.top;
@@ -312,7 +348,7 @@ element_t::box_t element_t::box() const {
     if (layout_.offset_parent) {
       node_t* p = page_->node(layout_.offset_parent);
       element_t* pe = p ? p->as_element() : nullptr;
-      if (pe && &pe->owner() == owner_ && pe->connected()) b.offset_parent = pe;
+      if (pe && &pe->owner() == owner_ && pe->markup_facts().connected) b.offset_parent = pe;
     }
     return b;
   }
@@ -337,16 +373,14 @@ element_t::box_t element_t::box() const {
   b.top = 8 + 24 * std::int32_t(ordinal_ % 100000);
   b.width = 150;
   b.height = 20;
-  if (html_ && tag_kind_ == tag_kind_t::input) {
-    std::u16string t = input_type();
-    if (t == u"checkbox" || t == u"radio") b.width = b.height = 13;
-    if (t == u"submit" || t == u"button" || t == u"reset" || t == u"image") b.width = 60;
-  }
+  if (is_input_of_type(u"checkbox") || is_input_of_type(u"radio")) b.width = b.height = 13;
+  for (auto t : {u"submit", u"button", u"reset", u"image"})
+    if (is_input_of_type(t)) b.width = 60;
   return b;
 }
 
 void element_t::client_rect(float& left, float& top, float& right, float& bottom) const {
-  if (layout_.has_rect && connected()) {
+  if (layout_.has_rect && markup_facts().connected) {
     left = layout_.rect_left;
     top = layout_.rect_top;
     right = layout_.rect_right;
@@ -479,6 +513,7 @@ nsresult element_t::RemoveAttribute(const nsAString& name) {
   attribute_t* a = find_attr(xpcom::view_of(name));
   if (!a) return NS_OK;
   attrs_.erase(attrs_.begin() + (a - attrs_.data()));
+  page_->tree_changed();
   log(action_kind_t::remove_attribute, xpcom::utf8_of(name));
   return NS_OK;
 }

@@ -166,6 +166,20 @@ class element_t final
   void uncheck_radio_group();
   void log(action_kind_t kind, std::string name = {}, std::string value = {}, std::int32_t number = 0);
 
+  // What the element's and its ancestors' markup say, worked out once per tree generation:
+  // every size question asks it, and walking the ancestors each time made a page's sizes cost
+  // its depth times over.
+  struct markup_facts_t {
+    std::uint64_t generation = 0;  // the page's tree generation these were worked out at
+    bool connected = false;        // in its document's tree
+    bool hidden = false;           // the element or an ancestor is never drawn or hidden
+  };
+  const markup_facts_t& markup_facts() const;
+  // Whether this element's own markup hides it and everything inside it.
+  bool markup_hides() const noexcept;
+  // Whether it is an input of this type (lower case; any type GetType answers except "text").
+  bool is_input_of_type(std::u16string_view type) const noexcept;
+
   std::u16string tag_;
   std::u16string tag_lower_;
   tag_kind_t tag_kind_ = tag_kind_t::other;
@@ -179,6 +193,7 @@ class element_t final
   element_t* anonymous_ = nullptr;  // owned: the inner input of a XUL text box
   document_t* content_ = nullptr;   // owned by the page: the document of a frame
   std::uint32_t ordinal_ = 0;
+  mutable markup_facts_t facts_;
 };
 
 }  // namespace docmodel

@@ -66,6 +66,7 @@ void node_t::destroy_tree(node_t* root) noexcept {
     pending.pop_back();
     auto take = [&](node_t* child) {
       child->parent_ = nullptr;
+      child->page_->tree_changed();
       // A child somebody still references lives on, detached, until its last release.
       if (child->ref_count() == 0) pending.push_back(child);
     };
@@ -89,6 +90,7 @@ bool node_t::append(node_t* child) {
   if (child->parent_) child->parent_->remove(child);
   children_.push_back(child);
   child->parent_ = this;
+  page_->tree_changed();
   return true;
 }
 
@@ -97,6 +99,7 @@ void node_t::remove(node_t* child) noexcept {
   if (it == children_.end()) return;
   children_.erase(it);
   child->parent_ = nullptr;
+  page_->tree_changed();
 }
 
 std::string node_t::locator() const {

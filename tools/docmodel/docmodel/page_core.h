@@ -53,6 +53,12 @@ class page_core_t {
   void log(action_t action);
   std::vector<action_t>& actions() noexcept { return actions_; }
 
+  // Counts changes to any tree or attribute of the page, so that what an element worked out
+  // from its ancestors' markup is kept until something changes, as an engine keeps its layout
+  // between reflows. Never 0: an element that never looked has generation 0.
+  std::uint64_t tree_generation() const noexcept { return tree_generation_; }
+  void tree_changed() noexcept { ++tree_generation_; }
+
   // Interface versions elements and documents answer unless they say otherwise.
   iface_set_t default_ifaces = kDefaultIfaces;
 
@@ -70,6 +76,7 @@ class page_core_t {
   std::vector<document_t*> documents_;  // the top document first
   std::unordered_map<std::uint32_t, node_t*> nodes_;
   std::uint32_t next_serial_ = 1;
+  std::uint64_t tree_generation_ = 1;
   std::vector<std::uint64_t> counts_;
   std::vector<armed_fault_t> faults_;
   std::vector<action_t> actions_;

@@ -39,6 +39,35 @@ bool alike_by_last_labels(const address_parts_t& page, const address_parts_t& pa
          iequals_ascii(page.port, pattern.port);
 }
 
+// A form that asks for no address check is matched on its fields wherever the lookup table
+// loads it. The table files manifests under the last two labels of the host, so under a suffix
+// of two labels or more (co.uk, a hosting service's user pages) one key holds every owner's
+// manifests and would offer each one's form on all the others' pages. There such a form takes
+// part only when one of its own addresses names the page's registrable domain; elsewhere the
+// key is one owner's, and the form keeps the freedom its author gave it.
+std::int32_t unchecked_match(const manifests::detection& detection, std::u16string_view address) {
+  if (address.empty()) return match_unchecked;
+  const std::string page = platform::utf16_to_utf8(address);
+  const address_parts_t parts = split_address(page);
+  if (parts.host.empty()) return match_unchecked;
+  const std::string suffix = public_suffix(parts.host);
+  if (suffix.find('.') == std::string::npos) return match_unchecked;
+  const std::string site = registrable_domain(parts.host);
+  for (const std::string* own : {&detection.web_ourl, &detection.web_murl, &detection.web_qurl}) {
+    if (own->empty()) continue;
+    const manifests::match_pattern parsed = manifests::parse_match_pattern(platform::utf8_to_utf16(*own));
+    const address_parts_t form = split_address(platform::utf16_to_utf8(parsed.pattern));
+    if (!form.host.empty() && registrable_domain(form.host) == site) return match_unchecked;
+  }
+  if (tracecore::on()) {
+    QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form checks no address and names none on '%s', under '%s' that other "
+                          "sites share",
+             site.c_str(), suffix.c_str());
+    QV_TRACE(QV_LEVEL(0C) "  URL DOES NOT MATCH: '%s'", dom::address_for_trace_utf8(address).c_str());
+  }
+  return match_different;
+}
+
 }  // namespace
 
 std::string address_parts_t::domain() const {
@@ -98,7 +127,7 @@ comparison_t compare_wildcard(std::string_view address, std::string_view pattern
 }
 
 std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address) {
-  if (!detection.web_checkurl) return match_unchecked;
+  if (!detection.web_checkurl) return unchecked_match(detection, address);
   if (address.empty()) {
     QV_TRACE("  URL list is empty then compare fields only");
     return match_different;
@@ -109,7 +138,7 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
   comparison_t result;
   switch (parsed.mode) {
     case 0:
-      return match_unchecked;
+      return unchecked_match(detection, address);
     case 1:
       result = compare_address(page, pattern);
       break;

@@ -68,7 +68,9 @@ comparison_t compare_address(std::string_view address, std::string_view pattern)
 comparison_t compare_wildcard(std::string_view address, std::string_view pattern);
 
 // The match kind of one form on a page address, traced as recognition traces it ("  URL list
-// is empty then compare fields only", "  URL DOES NOT MATCH: '%s'" and the refusals).
+// is empty then compare fields only", "  URL DOES NOT MATCH: '%s'" and the refusals). A form
+// that checks no address is unchecked (1), except on a page under a suffix of two labels or
+// more, where it must name the page's registrable domain in one of its addresses (else 2).
 std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address);
 
 // The domain of an address as the lookup table keys it and the feedback display shows it: the

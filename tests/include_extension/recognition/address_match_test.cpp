@@ -168,6 +168,26 @@ const form_case_t kFormCases[] = {
     {.what = "a downgrade is refused with the reason", .murl = "https://www.example.com/login",
      .address = u"http://www.example.com/login", .kind = match_different,
      .trace = "  URL REFUSED: the form is for https, the page came over http"},
+    // A form that checks no address, on pages whose lookup key other owners share.
+    {.what = "unchecked, naming no address, under a two-label suffix", .checkurl = false, .murl = "",
+     .address = u"https://www.evil.co.uk/login", .kind = match_different,
+     .trace = "  URL REFUSED: the form checks no address and names none on 'evil.co.uk', under 'co.uk' that other "
+              "sites share"},
+    {.what = "unchecked, naming another owner under the suffix", .checkurl = false,
+     .murl = "https://www.bank.co.uk/login", .address = u"https://www.evil.co.uk/login", .kind = match_different},
+    {.what = "unchecked, naming the page's owner under the suffix", .checkurl = false,
+     .murl = "https://www.bank.co.uk/login", .address = u"https://secure.bank.co.uk/other", .kind = match_unchecked,
+     .no_mismatch_line = true},
+    {.what = "unchecked, [m0] wildcard naming the page's owner", .murl = "[m0]:1:1:*.bank.co.uk",
+     .address = u"https://secure.bank.co.uk/", .kind = match_unchecked, .no_mismatch_line = true},
+    {.what = "[m0] asking for no comparison, no address, on a user page of a hosting suffix", .murl = "[m0]:1:1:",
+     .address = u"https://mallory.github.io/login", .kind = match_different},
+    {.what = "unchecked, no address, on an ordinary domain", .checkurl = false, .murl = "",
+     .address = u"https://www.shop.example/login", .kind = match_unchecked, .no_mismatch_line = true},
+    {.what = "unchecked, no address, on an address of numbers", .checkurl = false, .murl = "",
+     .address = u"http://10.0.0.1/login", .kind = match_unchecked, .no_mismatch_line = true},
+    {.what = "unchecked, no address, on a one-label host", .checkurl = false, .murl = "",
+     .address = u"http://intranet/login", .kind = match_unchecked, .no_mismatch_line = true},
 };
 
 TEST(AddressMatch, FormPatternsAsManifestsCarryThem) {

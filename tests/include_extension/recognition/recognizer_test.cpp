@@ -1,5 +1,5 @@
 // Recognition of document-model pages against manifests handed in directly: candidates and
-// their records, the winners, the early ends, the control summary, the two ownership rules,
+// their records, the winners, the early ends, the control summary, the ownership rules,
 // the manifest to fill, the feedback decision and the domain shown.
 #include <gtest/gtest.h>
 
@@ -181,6 +181,10 @@ TEST_F(Recognition, FormsOfAnotherOwnerOrForHttpsAreNotRecognized) {
        .recognized = false, .line = "  URL REFUSED: the form is for https, the page came over http"},
       {.what = "an http form on a page served over https", .page = kUrl, .murl = "http://www.example.com/login",
        .recognized = true},
+      {.what = "a form that checks no address, under a suffix other owners share", .page = "https://www.evil.co.uk/login",
+       .murl = "", .recognized = false, .line = "  URL REFUSED: the form checks no address and names none on 'evil.co.uk'"},
+      {.what = "a form that checks no address but names its owner", .page = "https://login.bank.co.uk/x",
+       .murl = "[m0]:1:1:https^2dot;//www.bank.co.uk/", .recognized = true},
   };
   for (const owner_case_t& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 struct nsID {
   std::uint32_t m0 = 0;
@@ -13,13 +15,23 @@ struct nsID {
   std::uint8_t m3[8] = {};
 
   constexpr bool Equals(const nsID& other) const noexcept { return *this == other; }
-  friend constexpr bool operator==(const nsID&, const nsID&) = default;
+  friend constexpr bool operator==(const nsID& a, const nsID& b) noexcept {
+    // Every interface query compares identifiers one after another: two 8-byte comparisons
+    // at run time instead of eleven member comparisons.
+    if (!std::is_constant_evaluated()) return std::memcmp(&a, &b, sizeof(nsID)) == 0;
+    if (a.m0 != b.m0 || a.m1 != b.m1 || a.m2 != b.m2) return false;
+    for (int i = 0; i < 8; ++i)
+      if (a.m3[i] != b.m3[i]) return false;
+    return true;
+  }
 
   // Upper-case text form with braces.
   std::string ToString() const;
   // Accepts the braced form (or the bare 36-character form), in either letter case.
   static std::optional<nsID> Parse(std::string_view text) noexcept;
 };
+
+static_assert(sizeof(nsID) == 16, "an identifier is 16 bytes without padding, so that bytes compare as members");
 
 using nsIID = nsID;
 using nsCID = nsID;

@@ -117,21 +117,43 @@ element_t* document_t::element_by_id(std::u16string_view id) const noexcept {
   return nullptr;
 }
 
-std::vector<element_t*> document_t::elements_by_tag(const node_t& under, std::u16string_view tag) const {
-  std::vector<element_t*> found;
-  bool any = tag == u"*";
-  std::u16string lower = platform::ascii_lower(tag);
-  // Pre-order walk with an explicit stack: document order, any depth.
+namespace {
+
+// Calls visit for every element below under, in document order. Pre-order walk with an
+// explicit stack: any depth.
+template <class Visit>
+void for_each_element_below(const node_t& under, Visit&& visit) {
   std::vector<node_t*> stack(under.children().rbegin(), under.children().rend());
   while (!stack.empty()) {
     node_t* n = stack.back();
     stack.pop_back();
     if (n->kind() != node_kind_t::element) continue;
-    auto* e = static_cast<element_t*>(n);
-    if (any || (e->is_html() ? e->name_matches(lower, false) : e->tag() == tag)) found.push_back(e);
+    visit(static_cast<element_t*>(n));
     const auto& kids = n->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
   }
+}
+
+}  // namespace
+
+std::vector<element_t*> document_t::elements_by_tag(const node_t& under, std::u16string_view tag) const {
+  std::vector<element_t*> found;
+  bool any = tag == u"*";
+  std::u16string lower = platform::ascii_lower(tag);
+  auto take = [&](element_t* e) {
+    if (any || (e->is_html() ? e->name_matches(lower, false) : e->tag() == tag)) found.push_back(e);
+  };
+  if (&under != this) {
+    for_each_element_below(under, take);
+    return found;
+  }
+  const std::uint64_t now = page_->tree_generation();
+  if (order_.generation != now) {
+    order_.elements.clear();
+    for_each_element_below(*this, [&](element_t* e) { order_.elements.push_back(e); });
+    order_.generation = now;
+  }
+  for (element_t* e : order_.elements) take(e);
   return found;
 }
 

@@ -87,6 +87,14 @@ class document_t final
   std::uint32_t host_ = 0;  // serial number of the hosting frame element
   window_t* window_;        // owned
   std::uint32_t next_ordinal_ = 0;
+  // The elements of the tree in document order, kept until the page changes: an engine keeps
+  // its tag lists between changes, and every list asked of the whole document is read from
+  // this one instead of walking the tree again.
+  struct element_order_t {
+    std::uint64_t generation = 0;
+    std::vector<element_t*> elements;
+  };
+  mutable element_order_t order_;
 };
 
 }  // namespace docmodel

@@ -1,5 +1,6 @@
 #include "docmodel/element.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -208,8 +209,12 @@ document_t& element_t::attach_document(std::string_view url, bool skeleton) {
 // --- Inspection -----------------------------------------------------------------------------
 
 element_t::attribute_t* element_t::find_attr(std::u16string_view name) noexcept {
+  // HTML attribute names are kept in lower case, so a query in lower case (nearly every one)
+  // compares exactly; only a query with capitals needs the comparison that ignores case.
+  const bool exact =
+      !html_ || std::none_of(name.begin(), name.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
   for (auto& a : attrs_)
-    if (html_ ? platform::iequals_ascii(a.name, name) : a.name == name) return &a;
+    if (exact ? a.name == name : platform::iequals_ascii(a.name, name)) return &a;
   return nullptr;
 }
 
@@ -373,9 +378,12 @@ element_t::box_t element_t::box() const {
   b.top = 8 + 24 * std::int32_t(ordinal_ % 100000);
   b.width = 150;
   b.height = 20;
-  if (is_input_of_type(u"checkbox") || is_input_of_type(u"radio")) b.width = b.height = 13;
-  for (auto t : {u"submit", u"button", u"reset", u"image"})
-    if (is_input_of_type(t)) b.width = 60;
+  const attribute_t* type = html_ && tag_kind_ == tag_kind_t::input ? find_attr(u"type") : nullptr;
+  if (type) {
+    auto is = [&](std::u16string_view known) { return platform::iequals_ascii(type->value, known); };
+    if (is(u"checkbox") || is(u"radio")) b.width = b.height = 13;
+    if (is(u"submit") || is(u"button") || is(u"reset") || is(u"image")) b.width = 60;
+  }
   return b;
 }
 

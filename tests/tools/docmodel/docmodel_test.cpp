@@ -99,6 +99,46 @@ TEST_F(DocModel, ElementsByTagInDocumentOrderAcrossDepths) {
   EXPECT_EQ(beyond.get(), nullptr);
 }
 
+// The document keeps its elements in order between lists; a list asked for after a change
+// to the tree must show the change.
+TEST_F(DocModel, ElementsByTagFollowChangesToTheTree) {
+  page_t page;
+  auto& body = page.top().body();
+  auto& first = body.add("div");
+  first.add("input", {{"id", "a"}});
+  auto& second = body.add("div");
+  second.add("input", {{"id", "b"}});
+  nsCOMPtr<nsIDOMNode> keep_second = second.as<nsIDOMNode>();  // alive while taken out
+  auto ids = [&] {
+    nsCOMPtr<nsIDOMNodeList> list;
+    PRUint32 n = 0;
+    std::u16string out;
+    if (page.document()->GetElementsByTagName(ns_string_t(u"input"), getter_AddRefs(list)) != NS_OK ||
+        list->GetLength(&n) != NS_OK)
+      return std::u16string(u"(failed)");
+    for (PRUint32 i = 0; i < n; ++i) {
+      nsCOMPtr<nsIDOMNode> node;
+      list->Item(i, getter_AddRefs(node));
+      nsCOMPtr<nsIDOMElement> el = do_QueryInterface(node);
+      ns_string_t id;
+      el->GetAttribute(ns_string_t(u"id"), id);
+      out += id.view();
+    }
+    return out;
+  };
+  EXPECT_EQ(ids(), u"ab");
+  first.add("input", {{"id", "c"}});
+  EXPECT_EQ(ids(), u"acb") << "an element appended after the first list";
+  body.remove(&second);
+  EXPECT_EQ(ids(), u"ac") << "a subtree taken out";
+  first.append(&second);
+  EXPECT_EQ(ids(), u"acb") << "and put back inside another element";
+  body.append(&first);
+  EXPECT_EQ(ids(), u"acb") << "moved to the end, where it already was";
+  body.add("input", {{"id", "d"}});
+  EXPECT_EQ(ids(), u"acbd");
+}
+
 TEST_F(DocModel, ActionLogRecordsChangesAndEvents) {
   page_t page("https://site.test/login");
   auto& form = page.top().body().add("form");

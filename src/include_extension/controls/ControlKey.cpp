@@ -163,7 +163,9 @@ std::string unescape_entry(std::string_view part) {
 key_table_t key_table_t::from_names(std::string_view names) {
   key_table_t t;
   if (names.empty()) return t;
-  for (std::string_view part : split(names, ':', false)) {
+  const std::vector<std::string_view> parts = split(names, ':', false);
+  t.reserve(parts.size());
+  for (std::string_view part : parts) {
     t.texts_.push_back(unescape_entry(part));
     t.index_last(std::hash<std::string_view>{}(t.texts_.back()));
   }
@@ -191,19 +193,29 @@ std::size_t key_table_t::slot_of(std::string_view text, std::size_t hash) const 
   }
 }
 
+void key_table_t::reserve(std::size_t count) {
+  texts_.reserve(count);
+  hashes_.reserve(count);
+  std::size_t wanted = 16;
+  while (wanted < 2 * count) wanted *= 2;
+  if (wanted > slots_.size()) rehash(wanted);
+}
+
+void key_table_t::rehash(std::size_t slot_count) {
+  std::vector<std::size_t> old = std::move(slots_);
+  slots_.assign(slot_count, 0);
+  for (std::size_t entry : old) {
+    if (entry == 0) continue;
+    std::size_t slot = hashes_[entry - 1] & (slots_.size() - 1);
+    while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+    slots_[slot] = entry;
+  }
+}
+
 void key_table_t::index_last(std::size_t hash) {
   const std::size_t position = texts_.size() - 1;
   hashes_.push_back(hash);
-  if (2 * texts_.size() > slots_.size()) {
-    std::vector<std::size_t> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), 0);
-    for (std::size_t entry : old) {
-      if (entry == 0) continue;
-      std::size_t slot = hashes_[entry - 1] & (slots_.size() - 1);
-      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
-      slots_[slot] = entry;
-    }
-  }
+  if (2 * texts_.size() > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
   const std::size_t slot = slot_of(texts_[position], hash);
   if (slots_[slot] == 0) slots_[slot] = position + 1;
 }

@@ -61,6 +61,11 @@ class key_table_t {
   // Indexes the last text (its hash given) unless the same text is already indexed: the first
   // position wins.
   void index_last(std::size_t hash);
+  // Room for count texts in all, so that a table read whole is built without growing (growth
+  // would hold the old and the new arrays at once).
+  void reserve(std::size_t count);
+  // Rebuilds the index with slot_count slots (a power of two, more than twice the texts).
+  void rehash(std::size_t slot_count);
 
   std::vector<std::string> texts_;
   std::vector<std::size_t> hashes_;  // of each text, so the index grows without hashing again

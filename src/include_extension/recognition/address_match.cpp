@@ -45,27 +45,17 @@ bool alike_by_last_labels(const address_parts_t& page, const address_parts_t& pa
 // manifests and would offer each one's form on all the others' pages. There such a form takes
 // part only when one of its own addresses names the page's registrable domain; elsewhere the
 // key is one owner's, and the form keeps the freedom its author gave it.
-std::int32_t unchecked_match(const manifests::detection& detection, std::u16string_view address) {
-  if (address.empty()) return match_unchecked;
-  const std::string page = platform::utf16_to_utf8(address);
+comparison_t unchecked_match(const manifests::detection& detection, std::string_view page) {
   const address_parts_t parts = split_address(page);
-  if (parts.host.empty()) return match_unchecked;
-  const std::string suffix = public_suffix(parts.host);
-  if (suffix.find('.') == std::string::npos) return match_unchecked;
+  if (parts.host.empty() || public_suffix(parts.host).find('.') == std::string::npos) return {match_unchecked};
   const std::string site = registrable_domain(parts.host);
   for (const std::string* own : {&detection.web_ourl, &detection.web_murl, &detection.web_qurl}) {
     if (own->empty()) continue;
     const manifests::match_pattern parsed = manifests::parse_match_pattern(platform::utf8_to_utf16(*own));
     const address_parts_t form = split_address(platform::utf16_to_utf8(parsed.pattern));
-    if (!form.host.empty() && registrable_domain(form.host) == site) return match_unchecked;
+    if (!form.host.empty() && registrable_domain(form.host) == site) return {match_unchecked};
   }
-  if (tracecore::on()) {
-    QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form checks no address and names none on '%s', under '%s' that other "
-                          "sites share",
-             site.c_str(), suffix.c_str());
-    QV_TRACE(QV_LEVEL(0C) "  URL DOES NOT MATCH: '%s'", dom::address_for_trace_utf8(address).c_str());
-  }
-  return match_different;
+  return {match_different, refusal_t::shared_suffix};
 }
 
 }  // namespace
@@ -127,37 +117,47 @@ comparison_t compare_wildcard(std::string_view address, std::string_view pattern
 }
 
 std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address) {
-  if (!detection.web_checkurl) return unchecked_match(detection, address);
-  if (address.empty()) {
+  if (detection.web_checkurl && address.empty()) {
     QV_TRACE("  URL list is empty then compare fields only");
     return match_different;
   }
-  const manifests::match_pattern parsed = manifests::parse_match_pattern(platform::utf8_to_utf16(detection.web_murl));
   const std::string page = platform::utf16_to_utf8(address);
-  const std::string pattern = platform::utf16_to_utf8(parsed.pattern);
+  std::string pattern;
   comparison_t result;
-  switch (parsed.mode) {
-    case 0:
-      return unchecked_match(detection, address);
-    case 1:
-      result = compare_address(page, pattern);
-      break;
-    case 2:
-    case 3:
-      result = compare_wildcard(page, pattern);
-      break;
-    default:
-      return match_none;
+  if (!detection.web_checkurl) {
+    result = unchecked_match(detection, page);
+  } else {
+    const manifests::match_pattern parsed =
+        manifests::parse_match_pattern(platform::utf8_to_utf16(detection.web_murl));
+    pattern = platform::utf16_to_utf8(parsed.pattern);
+    switch (parsed.mode) {
+      case 0:
+        result = unchecked_match(detection, page);
+        break;
+      case 1:
+        result = compare_address(page, pattern);
+        break;
+      case 2:
+      case 3:
+        result = compare_wildcard(page, pattern);
+        break;
+      default:
+        return match_none;
+    }
   }
   if (tracecore::on() && result.refusal != refusal_t::none) {
     const address_parts_t page_parts = split_address(page), form_parts = split_address(pattern);
     if (result.refusal == refusal_t::downgrade)
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form is for https, the page came over http");
+    else if (result.refusal == refusal_t::shared_suffix)
+      QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form checks no address and names none on '%s', under '%s' that "
+                            "other sites share",
+               registrable_domain(page_parts.host).c_str(), public_suffix(page_parts.host).c_str());
     else
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the page's domain '%s' is not the form's '%s'", page_parts.domain().c_str(),
                form_parts.domain().c_str());
   }
-  if (!address_matches(result.kind))
+  if (result.kind == match_different)
     QV_TRACE(QV_LEVEL(0C) "  URL DOES NOT MATCH: '%s'", dom::address_for_trace_utf8(address).c_str());
   return result.kind;
 }

@@ -51,8 +51,9 @@ struct address_parts_t {
 address_parts_t split_address(std::string_view address);
 
 // Why a comparison refused an address that the last two labels or the scheme alone would have
-// let through.
-enum class refusal_t { none, other_owner, downgrade };
+// let through; shared_suffix: a form that checks no address names none on the page's site, and
+// the page lies under a suffix whose lookup key other owners share.
+enum class refusal_t { none, other_owner, downgrade, shared_suffix };
 
 struct comparison_t {
   std::int32_t kind = match_different;

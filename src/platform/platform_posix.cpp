@@ -17,8 +17,11 @@
 namespace platform {
 
 std::uint32_t tick_count() noexcept {
+  // A tick count, as Windows keeps one (its resolution is 10-16 ms), not a stopwatch: the
+  // coarse clock reads the last tick without asking the hardware timer, and a page's
+  // collection asks for it once per control.
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint32_t>(std::uint64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
 }
 

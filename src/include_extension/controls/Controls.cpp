@@ -1,6 +1,7 @@
 #include "include_extension/controls/Controls.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -60,15 +61,44 @@ void frame_documents(nsIDOMDocument* document, std::vector<nsCOMPtr<nsIDOMDocume
 
 const char16_t* const ffcontrols::s_aesEnumTags[3] = {u"input", u"textbox", u"select"};
 
+// The tag lists of one document, asked for before any control is built so that the controls
+// of the whole page get their room at once: growing document by document would move every
+// control collected so far, strings and all, each time.
+struct ffcontrols::document_lists_t {
+  nsCOMPtr<nsIDOMDocument> document;
+  std::array<nsCOMPtr<nsIDOMNodeList>, 3> lists;
+  std::array<PRUint32, 3> lengths{};
+
+  explicit document_lists_t(nsCOMPtr<nsIDOMDocument> d) : document(std::move(d)) {
+    if (!document) return;
+    for (std::size_t t = 0; t < lists.size(); ++t) {
+      nsCOMPtr<nsIDOMNodeList> list;
+      if (NS_FAILED(NSOK(document->GetElementsByTagName(borrow(s_aesEnumTags[t]), getter_AddRefs(list)))) ||
+          NS_FAILED(NSPTR(list)) || NS_FAILED(NSOK(list->GetLength(&lengths[t])))) {
+        lengths[t] = 0;
+        continue;
+      }
+      lists[t] = std::move(list);
+    }
+  }
+  std::size_t total() const noexcept { return std::size_t(lengths[0]) + lengths[1] + lengths[2]; }
+};
+
 ffcontrols::ffcontrols(nsIDOMDocument* top) {
   QV_SCOPE("ffcontrols");
   std::vector<nsCOMPtr<nsIDOMDocument>> documents;
   if (top) frame_documents(top, documents, 0);
   documents.emplace_back(top);
-  for (std::size_t k = 0; k < documents.size(); ++k) collect(documents[k], k + 1 == documents.size());
+  std::vector<document_lists_t> pages;
+  pages.reserve(documents.size());
+  std::size_t nodes = 0;
+  for (nsCOMPtr<nsIDOMDocument>& d : documents) nodes += pages.emplace_back(std::move(d)).total();
+  controls_.reserve(nodes);
+  for (std::size_t k = 0; k < pages.size(); ++k) collect(pages[k], k + 1 == pages.size());
 }
 
-void ffcontrols::collect(nsIDOMDocument* document, bool top) {
+void ffcontrols::collect(const document_lists_t& page, bool top) {
+  nsIDOMDocument* document = page.document;
   if (!document) {
     QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
     return;
@@ -78,16 +108,10 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
   nsCOMPtr<nsIDOMHTMLDocument> cphtmldoc = do_QueryInterface(document);
   if (NS_SUCCEEDED(NSPTR(cphtmldoc)) && NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(address)))) url = utf8(address.view());
   QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", qvext::dom::address_for_trace_utf8(address.view()).c_str());
-  for (const char16_t* tag : s_aesEnumTags) {
-    nsCOMPtr<nsIDOMNodeList> list;
-    PRUint32 length = 0;
-    if (NS_FAILED(NSOK(document->GetElementsByTagName(borrow(tag), getter_AddRefs(list)))) ||
-        NS_FAILED(NSPTR(list)) || NS_FAILED(NSOK(list->GetLength(&length))))
-      continue;
-    // Room for the whole list, growing geometrically: one document after another must not
-    // move every control collected so far.
-    if (controls_.size() + length > controls_.capacity())
-      controls_.reserve(std::max<std::size_t>(controls_.size() + length, 2 * controls_.capacity()));
+  for (std::size_t t = 0; t < page.lists.size(); ++t) {
+    nsIDOMNodeList* list = page.lists[t];
+    if (!list) continue;
+    const PRUint32 length = page.lengths[t];
     for (PRUint32 i = 0; i < length; ++i) {
       nsCOMPtr<nsIDOMNode> node;
       if (NS_FAILED(list->Item(i, getter_AddRefs(node))) || !node) {
@@ -103,20 +127,61 @@ void ffcontrols::collect(nsIDOMDocument* document, bool top) {
       if (!top) control.frame_url = url;
       if (control.type == kind_psw) ++passwords_;
     }
-    QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "Total <%s> = %d.", utf8(tag).c_str(), int(length));
+    QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "Total <%s> = %d.", utf8(s_aesEnumTags[t]).c_str(), int(length));
   }
   QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "-----");
 }
 
+void ffcontrols::text_positions_t::reserve(std::size_t count, std::size_t bytes) {
+  texts_.reserve(bytes);
+  entries_.reserve(count);
+  std::size_t wanted = 16;
+  while (wanted < 2 * count) wanted *= 2;
+  if (wanted > slots_.size()) {
+    slots_.assign(wanted, 0);
+    for (std::size_t e = 0; e < entries_.size(); ++e) slots_[slot_of(text_of(entries_[e]), entries_[e].hash)] = std::uint32_t(e + 1);
+  }
+}
+
+void ffcontrols::text_positions_t::grow() { reserve(std::max<std::size_t>(8, entries_.size() * 2), texts_.size()); }
+
+std::size_t ffcontrols::text_positions_t::slot_of(std::string_view text, std::size_t hash) const noexcept {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots_[slot];
+    if (entry == 0) return slot;
+    const entry_t& e = entries_[entry - 1];
+    if (e.hash == hash && text_of(e) == text) return slot;
+  }
+}
+
+void ffcontrols::text_positions_t::add(std::string_view text, std::size_t position) {
+  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  const std::size_t slot = slot_of(text, hash);
+  if (slots_[slot] != 0) return;
+  entries_.push_back({texts_.size(), text.size(), hash, position});
+  texts_.append(text);
+  slots_[slot] = std::uint32_t(entries_.size());
+}
+
+std::optional<std::size_t> ffcontrols::text_positions_t::find(std::string_view text) const noexcept {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint32_t entry = slots_[slot_of(text, std::hash<std::string_view>{}(text))];
+  if (entry == 0) return std::nullopt;
+  return entries_[entry - 1].position;
+}
+
 void ffcontrols::build_index() const {
   index_t index;
-  index.exact.reserve(controls_.size());
+  index.exact.reserve(controls_.size(), 32 * controls_.size());
+  index.form_and_id.reserve(controls_.size(), 24 * controls_.size());
   std::string scratch;
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     const std::string_view c1 = key_c1(controls_[i].key, &table_, scratch);
-    if (auto s = c1_stripped(c1)) index.stripped.emplace(std::string(*s), i);
-    if (auto p = c1_form_and_id(c1)) index.form_and_id.emplace(std::string(*p), i);
-    index.exact.emplace(std::string(c1), i);  // emplace keeps the first position
+    if (auto s = c1_stripped(c1)) index.stripped.add(*s, i);
+    if (auto p = c1_form_and_id(c1)) index.form_and_id.add(*p, i);
+    index.exact.add(c1, i);
   }
   index_ = std::move(index);
 }
@@ -127,9 +192,9 @@ std::optional<std::size_t> ffcontrols::find_control_index(const manifests::field
   std::string field_scratch, control_scratch;
   const std::string_view b = key_c1(field.path, field_table, field_scratch);
   std::optional<std::size_t> best;
-  auto consider = [&](const positions_t& map, std::string_view text) {
-    auto it = map.find(text);
-    if (it != map.end() && (!best || it->second < *best)) best = it->second;
+  auto consider = [&](const text_positions_t& map, std::string_view text) {
+    const std::optional<std::size_t> at = map.find(text);
+    if (at && (!best || *at < *best)) best = at;
   };
   consider(index_->exact, b);
   if (auto s = c1_stripped(b)) consider(index_->stripped, *s);

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "include_extension/controls/Control.h"
@@ -68,7 +67,8 @@ class ffcontrols {
   static bool HasFirefoxControls(nsIDOMElement* element);
 
  private:
-  void collect(nsIDOMDocument* document, bool top);
+  struct document_lists_t;
+  void collect(const document_lists_t& page, bool top);
   void build_index() const;
   template <class Take>
   std::vector<control_record_t> records(std::string_view text, Take take);
@@ -78,14 +78,31 @@ class ffcontrols {
   std::size_t passwords_ = 0;
 
   // Lookup of designated controls, built on first use: first position by c1, by the text
-  // after the form part (unnamed forms), and by form and id.
-  struct text_hash_t {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  // after the form part (unnamed forms), and by form and id. The texts are copied into one
+  // buffer and found through an open-addressing table over it: a page has thousands of keys,
+  // and a map node and a string each made building the lookup cost more than the matches.
+  class text_positions_t {
+   public:
+    void reserve(std::size_t count, std::size_t bytes);
+    // Records text at position unless it is already there: the first position wins.
+    void add(std::string_view text, std::size_t position);
+    std::optional<std::size_t> find(std::string_view text) const noexcept;
+
+   private:
+    struct entry_t {
+      std::size_t offset, length, hash, position;
+    };
+    std::string_view text_of(const entry_t& e) const noexcept { return {texts_.data() + e.offset, e.length}; }
+    // The slot holding text, or the empty slot where it would go.
+    std::size_t slot_of(std::string_view text, std::size_t hash) const noexcept;
+    void grow();
+
+    std::string texts_;
+    std::vector<entry_t> entries_;
+    std::vector<std::uint32_t> slots_;  // 0: empty; otherwise an entry's position + 1
   };
-  using positions_t = std::unordered_map<std::string, std::size_t, text_hash_t, std::equal_to<>>;
   struct index_t {
-    positions_t exact, stripped, form_and_id;
+    text_positions_t exact, stripped, form_and_id;
   };
   mutable std::optional<index_t> index_;
 };

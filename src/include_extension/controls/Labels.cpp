@@ -60,6 +60,8 @@ void label_text_t::add(std::u16string_view piece) {
 }
 
 std::string label_text_t::text() const {
+  // Most captions are one text node: converted as it stands, without joining.
+  if (pieces_.size() == 1) return utf8(cut_label(pieces_.front(), direction_ == label_direction_t::backward));
   std::u16string joined;
   joined.reserve(units_);
   const bool forward = direction_ == label_direction_t::forward;
@@ -85,12 +87,14 @@ std::u16string_view cut_label(std::u16string_view text, bool keep_end) noexcept 
   return head;
 }
 
-std::u16string trim_label_text(std::u16string_view text) {
+std::u16string_view trim_label_view(std::u16string_view text) noexcept {
   std::size_t b = 0, e = text.size();
   while (b < e && isTrimmed(text[b])) ++b;
   while (e > b && isTrimmed(text[e - 1])) --e;
-  return std::u16string(text.substr(b, e - b));
+  return text.substr(b, e - b);
 }
+
+std::u16string trim_label_text(std::u16string_view text) { return std::u16string(trim_label_view(text)); }
 
 LabelStatus classify_label_node(nsIDOMNode* node, bool have_text, StopFindLabel& stop) {
   LabelStatus status = LabelStatus_handle;
@@ -163,7 +167,7 @@ void findlabel(nsIDOMNode* parent, nsIDOMNode* start, label_text_t& label, StopF
           }
         } else if (nodeType == nsIDOMNode::TEXT_NODE) {
           xpcom::ns_string_t text;
-          if (NS_SUCCEEDED(NSOK(child->GetNodeValue(text)))) label.add(trim_label_text(text.view()));
+          if (NS_SUCCEEDED(NSOK(child->GetNodeValue(text)))) label.add(trim_label_view(text.view()));
         }
       }
       // Enough text for any caption: the rest of the page is not read.
@@ -216,6 +220,7 @@ nsresult label_elements_t::read(nsIDOMDocument* document) {
 
 std::vector<const label_elements_t::entry_t*> label_elements_t::naming(std::u16string_view name,
                                                                        std::u16string_view id) const {
+  if (entries_.empty()) return {};  // most documents have no label elements
   auto positions = [&](std::u16string_view text) -> const std::vector<std::size_t>* {
     if (text.empty()) return nullptr;
     std::u16string key(text);

@@ -114,6 +114,8 @@ class label_elements_cache_t {
 // Trims space, tab, vertical tab, line feed, "&", "*" and no-break space from both ends
 // (a carriage return stays).
 std::u16string trim_label_text(std::u16string_view text);
+// The same, as a part of text.
+std::u16string_view trim_label_view(std::u16string_view text) noexcept;
 
 inline constexpr int kMaxLabelDepth = 200;
 

@@ -72,6 +72,21 @@ std::vector<std::string_view> split(std::string_view text, char sep, bool honour
   return parts;
 }
 
+// Part n of text split as split() splits it, without building the list; none when text has
+// fewer parts.
+std::optional<std::string_view> part_at(std::string_view text, char sep, std::size_t n, bool honour_escapes) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == sep && !(honour_escapes && escaped(text, i))) {
+      if (n == 0) return text.substr(start, i - start);
+      --n;
+      start = i + 1;
+    }
+  }
+  if (n == 0) return text.substr(start);
+  return std::nullopt;
+}
+
 std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 4);
@@ -278,9 +293,7 @@ std::string encode_control_key(std::string_view form, std::string_view id, std::
   static_assert(kKeyVersion == 0x101, "the version component is the key version in hexadecimal");
   const std::size_t version = table.intern("101");
   const std::size_t c1_index = table.intern(std::string_view(c1, length));
-  std::string key;
-  key.reserve(24);
-  key += "[sid]";
+  std::string key = "[sid]";  // the whole key usually fits inside the string itself
   append_hex(key, version);
   key += '.';
   append_hex(key, c1_index);
@@ -333,6 +346,14 @@ std::string_view key_c1(std::string_view key, const key_table_t* table, std::str
     const auto index = parse_hex(part);
     const std::string* text = index ? table->at(*index) : nullptr;
     return text ? std::string_view(*text) : std::string_view();
+  }
+  if (!table && key.substr(0, kSid.size()) == kSid && key.find('[', kSid.size()) == std::string_view::npos) {
+    // A key written as text with one section, as manifests keep them: c1 is its second part,
+    // unescaped, and nothing else of the key needs decoding.
+    const std::optional<std::string_view> part = part_at(key.substr(kSid.size()), '.', 1, true);
+    if (!part) return {};
+    scratch = unescape(*part);
+    return scratch;
   }
   scratch = decode_key(key, table).c1;
   return scratch;

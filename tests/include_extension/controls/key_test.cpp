@@ -259,6 +259,14 @@ TEST(ControlKey, QuickC1AgreesWithTheDecoder) {
       {.what = "an empty key", .key = ""},
       {.what = "text encoding, no table", .key = "[sid]101.a_b\\.x.c..", .with_table = false},
       {.what = "the plain shape without a table", .key = "[sid]0.1.2..", .with_table = false},
+      {.what = "text: a doubled backslash before a dot ends c1", .key = "[sid]101.a\\\\.b.c..", .with_table = false},
+      {.what = "text: an escaped dot ends the key", .key = "[sid]101.f\\.", .with_table = false},
+      {.what = "text: no c1 at all", .key = "[sid]101", .with_table = false},
+      {.what = "text: an empty c1", .key = "[sid]101..f..", .with_table = false},
+      {.what = "text: an escaped bracket inside c1", .key = "[sid]101.f\\[x\\.i\\.n.f..", .with_table = false},
+      {.what = "text: a second section", .key = "[sid]101.f\\.i\\.n.f..[did2]a.b", .with_table = false},
+      {.what = "text: text before the section", .key = "x[sid]101.f\\.i\\.n.f..", .with_table = false},
+      {.what = "text: no section", .key = "101.f.i", .with_table = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.key);

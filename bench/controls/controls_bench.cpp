@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_report.h"
+#include "page_calls.h"
 
 #include <string>
 #include <vector>
@@ -14,16 +15,12 @@
 #include "docmodel/page.h"
 #include "include_extension/controls/ControlKey.h"
 #include "include_extension/controls/Controls.h"
-#include "include_extension/dom/Utils.h"
-#include "xpcom/dom/dom.h"
-#include "xpcom/ns_string.h"
 
 using qvext::controls::encode_key;
 using qvext::controls::ffcontrol;
 using qvext::controls::ffcontrols;
 using qvext::controls::key_record_t;
 using qvext::controls::keys_match;
-using qvext::dom::GetDocumentWindow;
 
 namespace {
 
@@ -83,104 +80,6 @@ std::vector<manifests::form> build_forms() {
   return forms;
 }
 
-// The reference: every document reached through the frames, every element listed and asked
-// one thing (its tag name).
-std::size_t bare_walk(nsIDOMDocument* top) {
-  std::vector<nsCOMPtr<nsIDOMDocument>> docs;
-  nsCOMPtr<nsIDOMWindow> window;
-  nsCOMPtr<nsIDOMWindowCollection> frames;
-  PRUint32 count = 0;
-  if (GetDocumentWindow(top, getter_AddRefs(window)) == NS_OK && window->GetFrames(getter_AddRefs(frames)) == NS_OK &&
-      frames->GetLength(&count) == NS_OK) {
-    for (PRUint32 i = 0; i < count; ++i) {
-      nsCOMPtr<nsIDOMWindow> w;
-      nsCOMPtr<nsIDOMDocument> d;
-      if (frames->Item(i, getter_AddRefs(w)) == NS_OK && w->GetDocument(getter_AddRefs(d)) == NS_OK) docs.push_back(d);
-    }
-  }
-  docs.emplace_back(top);
-  std::size_t touched = 0;
-  xpcom::ns_string_t all(u"*");
-  for (auto& d : docs) {
-    nsCOMPtr<nsIDOMNodeList> list;
-    PRUint32 n = 0;
-    if (d->GetElementsByTagName(all, getter_AddRefs(list)) != NS_OK || list->GetLength(&n) != NS_OK) continue;
-    for (PRUint32 i = 0; i < n; ++i) {
-      nsCOMPtr<nsIDOMNode> node;
-      list->Item(i, getter_AddRefs(node));
-      nsCOMPtr<nsIDOMElement> e = do_QueryInterface(node);
-      xpcom::ns_string_t tag;
-      if (e && e->GetTagName(tag) == NS_OK) touched += tag.view().size() > 0;
-    }
-  }
-  return touched;
-}
-
-// The page calls the collection rules make, in the same order, with nothing kept: the floor
-// under any collection on this document model.
-template <class NSI>
-bool sizes(nsIDOMHTMLElement* element, std::size_t& touched) {
-  nsCOMPtr<NSI> ns = do_QueryInterface(element);
-  if (!ns) return false;
-  PRInt32 width = 0, height = 0;
-  if (ns->GetOffsetWidth(&width) == NS_OK && width != 0) ns->GetOffsetHeight(&height);
-  touched += width != 0 && height != 0;
-  return true;
-}
-
-void required_calls_in(nsIDOMDocument* d, std::size_t& touched) {
-  nsCOMPtr<nsIDOMHTMLDocument> html = do_QueryInterface(d);
-  xpcom::ns_string_t url;
-  if (html) html->GetURL(url);
-  for (const char16_t* tag : ffcontrols::s_aesEnumTags) {
-    nsCOMPtr<nsIDOMNodeList> list;
-    PRUint32 n = 0;
-    if (d->GetElementsByTagName(xpcom::ns_string_t(tag), getter_AddRefs(list)) != NS_OK ||
-        list->GetLength(&n) != NS_OK)
-      continue;
-    for (PRUint32 i = 0; i < n; ++i) {
-      nsCOMPtr<nsIDOMNode> node;
-      list->Item(i, getter_AddRefs(node));
-      nsCOMPtr<nsIDOMHTMLElement> e = do_QueryInterface(node);
-      nsCOMPtr<nsIDOMHTMLInputElement> input = do_QueryInterface(e);
-      if (!input) continue;
-      xpcom::ns_string_t type;
-      input->GetType(type);
-      const std::u16string_view t = type.view();
-      if (t != u"text" && t != u"password" && t != u"checkbox" && t != u"radio") continue;
-      nsCOMPtr<nsIDOMHTMLFormElement> form;
-      xpcom::ns_string_t form_name, name, id, value;
-      if (input->GetForm(getter_AddRefs(form)) == NS_OK && form) form->GetName(form_name);
-      input->GetName(name);
-      input->GetId(id);
-      PRBool checked = PR_FALSE;
-      if (t == u"checkbox" || t == u"radio") input->GetChecked(&checked);
-      else if (t == u"text") input->GetValue(value);
-      sizes<nsIDOMNSHTMLElement_1_8>(e, touched) || sizes<nsIDOMNSHTMLElement_1_9>(e, touched) ||
-          sizes<nsIDOMNSHTMLElement_1_9_1>(e, touched);
-    }
-  }
-}
-
-std::size_t required_calls(nsIDOMDocument* top) {
-  std::vector<nsCOMPtr<nsIDOMDocument>> docs;
-  nsCOMPtr<nsIDOMWindow> window;
-  nsCOMPtr<nsIDOMWindowCollection> frames;
-  PRUint32 count = 0;
-  if (GetDocumentWindow(top, getter_AddRefs(window)) == NS_OK && window->GetFrames(getter_AddRefs(frames)) == NS_OK &&
-      frames->GetLength(&count) == NS_OK) {
-    for (PRUint32 i = 0; i < count; ++i) {
-      nsCOMPtr<nsIDOMWindow> w;
-      nsCOMPtr<nsIDOMDocument> d;
-      if (frames->Item(i, getter_AddRefs(w)) == NS_OK && w->GetDocument(getter_AddRefs(d)) == NS_OK) docs.push_back(d);
-    }
-  }
-  docs.emplace_back(top);
-  std::size_t touched = 0;
-  for (auto& d : docs) required_calls_in(d, touched);
-  return touched;
-}
-
 // The page, and the heap its document model takes (what the collection's heap is set beside).
 struct measured_page_t {
   std::size_t heap = 0;
@@ -211,14 +110,14 @@ shared_t& shared() {
 
 void BM_BareWalk(benchmark::State& state) {
   auto doc = shared().document(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(bare_walk(doc));
-  state.counters["elements"] = double(bare_walk(doc));
+  for (auto _ : state) benchmark::DoNotOptimize(qvbench::bare_walk(doc));
+  state.counters["elements"] = double(qvbench::bare_walk(doc));
 }
 
 void BM_RequiredCalls(benchmark::State& state) {
   auto doc = shared().document(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(required_calls(doc));
-  state.counters["visible"] = double(required_calls(doc));
+  for (auto _ : state) benchmark::DoNotOptimize(qvbench::collection_calls(doc));
+  state.counters["visible"] = double(qvbench::collection_calls(doc));
 }
 
 void BM_CollectControls(benchmark::State& state) {
@@ -334,8 +233,8 @@ docmodel::page_t& sibling_page() {
 
 void BM_BareWalk_SiblingInputs(benchmark::State& state) {
   auto doc = sibling_page().document();
-  for (auto _ : state) benchmark::DoNotOptimize(bare_walk(doc));
-  state.counters["elements"] = double(bare_walk(doc));
+  for (auto _ : state) benchmark::DoNotOptimize(qvbench::bare_walk(doc));
+  state.counters["elements"] = double(qvbench::bare_walk(doc));
 }
 
 void BM_CollectControls_SiblingInputs(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // reference: a bare walk of the same document model that touches every element once through
 // the same DOM interfaces. Recognition runs at every activation on the browser's user-interface
 // thread, so its cost is kept within a small multiple of the walk; BM_RecognitionOverBareWalk
-// reports that multiple as the counter "ratio".
+// reports that multiple as the counter "ratio". BM_RequiredCalls makes only the page calls
+// recognition's rules make, with nothing kept: what no recognition on this model can go below.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,15 +12,13 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "page_calls.h"
 #include "docmodel/page.h"
 #include "include_extension/controls/ControlKey.h"
-#include "include_extension/dom/Utils.h"
 #include "include_extension/recognition/recognizer.h"
-#include "xpcom/ns_string.h"
 
 using qvext::controls::encode_key;
 using qvext::controls::key_record_t;
-using qvext::dom::GetDocumentWindow;
 using qvext::recognition::CPageStateCache;
 using qvext::recognition::fixed_manifests_t;
 using qvext::recognition::page_recognizer_t;
@@ -97,40 +96,6 @@ std::vector<manifests::manifest> build_manifests() {
   return all;
 }
 
-// The reference: every document reached through the frames, every element listed and asked
-// one thing (its tag name).
-std::size_t bare_walk(nsIDOMDocument* top) {
-  std::vector<nsCOMPtr<nsIDOMDocument>> docs;
-  nsCOMPtr<nsIDOMWindow> window;
-  nsCOMPtr<nsIDOMWindowCollection> frames;
-  PRUint32 count = 0;
-  if (NS_SUCCEEDED(GetDocumentWindow(top, getter_AddRefs(window))) &&
-      NS_SUCCEEDED(window->GetFrames(getter_AddRefs(frames))) && NS_SUCCEEDED(frames->GetLength(&count))) {
-    for (PRUint32 i = 0; i < count; ++i) {
-      nsCOMPtr<nsIDOMWindow> w;
-      nsCOMPtr<nsIDOMDocument> d;
-      if (NS_SUCCEEDED(frames->Item(i, getter_AddRefs(w))) && NS_SUCCEEDED(w->GetDocument(getter_AddRefs(d))))
-        docs.push_back(d);
-    }
-  }
-  docs.emplace_back(top);
-  std::size_t touched = 0;
-  xpcom::ns_string_t all(u"*");
-  for (auto& d : docs) {
-    nsCOMPtr<nsIDOMNodeList> list;
-    PRUint32 n = 0;
-    if (NS_FAILED(d->GetElementsByTagName(all, getter_AddRefs(list))) || NS_FAILED(list->GetLength(&n))) continue;
-    for (PRUint32 i = 0; i < n; ++i) {
-      nsCOMPtr<nsIDOMNode> node;
-      list->Item(i, getter_AddRefs(node));
-      nsCOMPtr<nsIDOMElement> e = do_QueryInterface(node);
-      xpcom::ns_string_t tag;
-      if (e && NS_SUCCEEDED(e->GetTagName(tag))) touched += tag.view().size() > 0;
-    }
-  }
-  return touched;
-}
-
 struct shared_t {
   docmodel::page_t page = build_page();
   std::shared_ptr<CPageStateCache> cache =
@@ -145,8 +110,17 @@ shared_t& shared() {
 
 void BM_BareWalk(benchmark::State& state) {
   auto doc = shared().page.document();
-  for (auto _ : state) benchmark::DoNotOptimize(bare_walk(doc));
-  state.counters["elements"] = double(bare_walk(doc));
+  for (auto _ : state) benchmark::DoNotOptimize(qvbench::bare_walk(doc));
+  state.counters["elements"] = double(qvbench::bare_walk(doc));
+}
+
+// The page calls recognition's rules make (the collection's, and label discovery's for every
+// control), with nothing kept: the floor under any recognition of this page on this model.
+void BM_RequiredCalls(benchmark::State& state) {
+  auto doc = shared().page.document();
+  for (auto _ : state) benchmark::DoNotOptimize(qvbench::collection_and_label_calls(doc));
+  // Visible controls and the texts their labels read: 2,000 each on this page.
+  state.counters["visible_and_texts"] = double(qvbench::collection_and_label_calls(doc));
 }
 
 void BM_Recognition(benchmark::State& state) {
@@ -167,7 +141,7 @@ void BM_RecognitionOverBareWalk(benchmark::State& state) {
   clock::duration walk{}, recognize{};
   for (auto _ : state) {
     auto t0 = clock::now();
-    benchmark::DoNotOptimize(bare_walk(doc));
+    benchmark::DoNotOptimize(qvbench::bare_walk(doc));
     auto t1 = clock::now();
     benchmark::DoNotOptimize(shared().recognizer.recognize_page(doc, page_state));
     auto t2 = clock::now();
@@ -180,10 +154,15 @@ void BM_RecognitionOverBareWalk(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequiredCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognitionOverBareWalk)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return qvbench::run(argc, argv,
-                      {{"recognition, 2,000 controls, 100 manifests / bare walk", "BM_Recognition", "BM_BareWalk", 3.0}});
+                      {
+                          {"recognition, 2,000 controls, 100 manifests / bare walk", "BM_Recognition", "BM_BareWalk", 3.0},
+                          {"recognition / the calls its rules make", "BM_Recognition", "BM_RequiredCalls", 0},
+                          {"the calls its rules make / bare walk", "BM_RequiredCalls", "BM_BareWalk", 0},
+                      });
 }

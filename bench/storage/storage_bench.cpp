@@ -93,6 +93,19 @@ void BM_StorageBlock_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_StorageBlock_Parse);
 
+// The tree of the storage's public types built from the record through its setters, with no
+// block at all: the sections, maps, shared entries and value objects that callers hold and
+// iterate, and that a parse has to produce.
+void BM_StorageTree_Build(benchmark::State& state) {
+  const data_notice_t notice = sample_notice();
+  for (auto _ : state) {
+    CInMemStorage st;
+    encode(notice, st);
+    benchmark::DoNotOptimize(st.root().size());
+  }
+}
+BENCHMARK(BM_StorageTree_Build);
+
 // A block of about 1 MB: an array of sections shaped like profile items (a name, a display
 // name, a value, three integers), as many as fill a megabyte.
 CMemoryObjectEx megabyte_block() {
@@ -266,5 +279,7 @@ int main(int argc, char** argv) {
                            "BM_Msgpack_PackUnpack", 0},
                           {"the parse alone / msgpack pack + unpack", "BM_StorageBlock_Parse", "BM_Msgpack_PackUnpack",
                            0},
+                          {"the tree alone, built by its setters / msgpack", "BM_StorageTree_Build",
+                           "BM_Msgpack_PackUnpack", 0},
                       });
 }

@@ -334,16 +334,29 @@ key_record_t decode_key(std::string_view key, const key_table_t* table) {
   return r;
 }
 
+namespace {
+constexpr std::string_view kSid = "[sid]";
+}  // namespace
+
+std::optional<std::size_t> key_c1_index(std::string_view key) {
+  if (key.substr(0, kSid.size()) != kSid || key.find_first_of("[\\", kSid.size()) != std::string_view::npos)
+    return std::nullopt;
+  std::string_view body = key.substr(kSid.size());
+  const std::size_t first = body.find('.');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view part = body.substr(first + 1);
+  part = part.substr(0, part.find('.'));
+  const auto index = parse_hex(part);
+  if (!index) return std::nullopt;
+  return std::size_t(*index);
+}
+
 std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch) {
-  constexpr std::string_view kSid = "[sid]";
   if (table && key.substr(0, kSid.size()) == kSid &&
       key.find_first_of("[\\", kSid.size()) == std::string_view::npos) {
     std::string_view body = key.substr(kSid.size());
-    const std::size_t first = body.find('.');
-    if (first == std::string_view::npos) return {};  // no c1 component
-    std::string_view part = body.substr(first + 1);
-    part = part.substr(0, part.find('.'));
-    const auto index = parse_hex(part);
+    if (body.find('.') == std::string_view::npos) return {};  // no c1 component
+    const auto index = key_c1_index(key);
     const std::string* text = index ? table->at(*index) : nullptr;
     return text ? std::string_view(*text) : std::string_view();
   }

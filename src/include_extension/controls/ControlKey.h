@@ -97,6 +97,9 @@ key_record_t decode_key(std::string_view key, const key_table_t* table);
 // decoding the whole record and the view points into the table; any other key is decoded into
 // `scratch`, which the view then shows.
 std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch);
+// The table index a key of that plain shape gives its c1 (not checked against any table);
+// none for a key of any other shape.
+std::optional<std::size_t> key_c1_index(std::string_view key);
 
 // The comparison of a control's c1 (a) with a manifest field's c1 (b): equal; or both carry
 // the unnamed-form marker and agree after their form part ("name stripped"); or b ends with

@@ -174,16 +174,40 @@ std::optional<std::size_t> ffcontrols::text_positions_t::find(std::string_view t
 
 void ffcontrols::build_index() const {
   index_t index;
-  index.exact.reserve(controls_.size(), 32 * controls_.size());
-  index.form_and_id.reserve(controls_.size(), 24 * controls_.size());
+  index.first_by_entry.assign(table_.size(), 0);
   std::string scratch;
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    const std::string_view c1 = key_c1(controls_[i].key, &table_, scratch);
-    if (auto s = c1_stripped(c1)) index.stripped.add(*s, i);
-    if (auto p = c1_form_and_id(c1)) index.form_and_id.add(*p, i);
-    index.exact.add(c1, i);
+    const std::optional<std::size_t> entry = key_c1_index(controls_[i].key);
+    if (entry && *entry < table_.size()) {
+      std::uint32_t& first = index.first_by_entry[*entry];
+      if (first == 0) first = std::uint32_t(i + 1);
+    } else {
+      index.others.add(key_c1(controls_[i].key, &table_, scratch), i);
+    }
   }
   index_ = std::move(index);
+}
+
+std::optional<std::size_t> ffcontrols::exact_position(std::string_view c1) const {
+  std::optional<std::size_t> best = index_->others.find(c1);
+  // The collection's table holds each text once, so the entry equal to c1 is the only one.
+  if (const std::optional<std::size_t> entry = table_.find(c1);
+      entry && *entry < index_->first_by_entry.size() && index_->first_by_entry[*entry] != 0) {
+    const std::size_t at = index_->first_by_entry[*entry] - 1;
+    if (!best || at < *best) best = at;
+  }
+  return best;
+}
+
+const ffcontrols::text_positions_t& ffcontrols::secondary(
+    std::optional<text_positions_t>& map, std::optional<std::string_view> (*part)(std::string_view)) const {
+  if (!map) {
+    map.emplace();
+    std::string scratch;
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+      if (auto p = part(key_c1(controls_[i].key, &table_, scratch))) map->add(*p, i);
+  }
+  return *map;
 }
 
 std::optional<std::size_t> ffcontrols::find_control_index(const manifests::field& field,
@@ -191,14 +215,13 @@ std::optional<std::size_t> ffcontrols::find_control_index(const manifests::field
   if (!index_) build_index();
   std::string field_scratch, control_scratch;
   const std::string_view b = key_c1(field.path, field_table, field_scratch);
-  std::optional<std::size_t> best;
+  std::optional<std::size_t> best = exact_position(b);
   auto consider = [&](const text_positions_t& map, std::string_view text) {
     const std::optional<std::size_t> at = map.find(text);
     if (at && (!best || *at < *best)) best = at;
   };
-  consider(index_->exact, b);
-  if (auto s = c1_stripped(b)) consider(index_->stripped, *s);
-  if (!b.empty() && b.back() == '.') consider(index_->form_and_id, b);
+  if (auto s = c1_stripped(b)) consider(secondary(index_->stripped, c1_stripped), *s);
+  if (!b.empty() && b.back() == '.') consider(secondary(index_->form_and_id, c1_form_and_id), b);
   // The winner is compared once more with the full rule, which also traces how it matched.
   if (best && !c1_matches(key_c1(controls_[*best].key, &table_, control_scratch), b)) best.reset();
   return best;

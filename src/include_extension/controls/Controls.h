@@ -77,10 +77,12 @@ class ffcontrols {
   key_table_t table_;
   std::size_t passwords_ = 0;
 
-  // Lookup of designated controls, built on first use: first position by c1, by the text
-  // after the form part (unnamed forms), and by form and id. The texts are copied into one
-  // buffer and found through an open-addressing table over it: a page has thousands of keys,
-  // and a map node and a string each made building the lookup cost more than the matches.
+  // Lookup of designated controls, built on first use: the first position by c1, by the text
+  // after the form part (unnamed forms) and by form and id. A control's c1 is an entry of the
+  // collection's key table, so the first lookup is a position per entry, found through the
+  // table; the other two are needed only by fields of unnamed forms or without a name, and are
+  // built the first time such a field asks. Their texts are copied into one buffer and found
+  // through an open-addressing table over it.
   class text_positions_t {
    public:
     void reserve(std::size_t count, std::size_t bytes);
@@ -102,8 +104,13 @@ class ffcontrols {
     std::vector<std::uint32_t> slots_;  // 0: empty; otherwise an entry's position + 1
   };
   struct index_t {
-    text_positions_t exact, stripped, form_and_id;
+    std::vector<std::uint32_t> first_by_entry;  // per key-table entry: first position + 1, or 0
+    text_positions_t others;                    // c1 of keys not written as table indexes
+    std::optional<text_positions_t> stripped, form_and_id;
   };
+  std::optional<std::size_t> exact_position(std::string_view c1) const;
+  const text_positions_t& secondary(std::optional<text_positions_t>& map,
+                                    std::optional<std::string_view> (*part)(std::string_view)) const;
   mutable std::optional<index_t> index_;
 };
 

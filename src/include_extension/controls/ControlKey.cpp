@@ -112,8 +112,8 @@ std::string decode_component(std::string_view text, const key_table_t* table) {
   if (!table) return unescape(text);
   auto index = parse_hex(text);
   if (!index) return {};
-  const std::string* s = table->at(*index);
-  return s ? *s : std::string();
+  const std::optional<std::string_view> s = table->at(*index);
+  return s ? std::string(*s) : std::string();
 }
 
 std::string encode_component(std::string_view text, key_table_t* table) {
@@ -179,20 +179,27 @@ key_table_t key_table_t::from_names(std::string_view names) {
   key_table_t t;
   if (names.empty()) return t;
   const std::vector<std::string_view> parts = split(names, ':', false);
-  t.reserve(parts.size());
+  t.reserve(parts.size(), names.size());
   for (std::string_view part : parts) {
-    t.texts_.push_back(unescape_entry(part));
-    t.index_last(std::hash<std::string_view>{}(t.texts_.back()));
+    const std::string text = unescape_entry(part);
+    t.append(text, hash_of(text));
   }
   return t;
 }
 
 std::string key_table_t::to_names() const {
   std::string out;
-  for (std::size_t i = 0; i < texts_.size(); ++i) {
+  for (std::size_t i = 0; i < size(); ++i) {
     if (i) out += ':';
-    append_escaped_entry(out, texts_[i]);
+    append_escaped_entry(out, text(i));
   }
+  return out;
+}
+
+std::vector<std::string> key_table_t::texts() const {
+  std::vector<std::string> out;
+  out.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) out.emplace_back(text(i));
   return out;
 }
 
@@ -200,61 +207,75 @@ std::string join_key_names(const key_table_t& table) { return table.to_names(); 
 
 key_table_t split_key_names(std::string_view names) { return key_table_t::from_names(names); }
 
-std::size_t key_table_t::slot_of(std::string_view text, std::size_t hash) const noexcept {
+std::uint32_t key_table_t::hash_of(std::string_view text) noexcept {
+  return std::uint32_t(std::hash<std::string_view>{}(text));
+}
+
+std::size_t key_table_t::slot_of(std::string_view wanted, std::uint32_t hash) const noexcept {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::size_t entry = slots_[slot];
-    if (entry == 0 || (hashes_[entry - 1] == hash && texts_[entry - 1] == text)) return slot;
+    const slot_t& s = slots_[slot];
+    if (s.entry == 0 || (s.hash == hash && text(s.entry - 1) == wanted)) return slot;
   }
 }
 
-void key_table_t::reserve(std::size_t count) {
-  texts_.reserve(count);
-  hashes_.reserve(count);
+void key_table_t::reserve(std::size_t count, std::size_t bytes) {
+  buffer_.reserve(bytes);
+  starts_.reserve(count + 1);
   std::size_t wanted = 16;
   while (wanted < 2 * count) wanted *= 2;
   if (wanted > slots_.size()) rehash(wanted);
 }
 
 void key_table_t::rehash(std::size_t slot_count) {
-  std::vector<std::size_t> old = std::move(slots_);
-  slots_.assign(slot_count, 0);
-  for (std::size_t entry : old) {
-    if (entry == 0) continue;
-    std::size_t slot = hashes_[entry - 1] & (slots_.size() - 1);
-    while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
-    slots_[slot] = entry;
+  std::vector<slot_t> old = std::move(slots_);
+  slots_.assign(slot_count, slot_t{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const slot_t& s : old) {
+    if (s.entry == 0) continue;
+    std::size_t slot = s.hash & mask;
+    while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
+    slots_[slot] = s;
   }
 }
 
-void key_table_t::index_last(std::size_t hash) {
-  const std::size_t position = texts_.size() - 1;
-  hashes_.push_back(hash);
-  if (2 * texts_.size() > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
-  const std::size_t slot = slot_of(texts_[position], hash);
-  if (slots_[slot] == 0) slots_[slot] = position + 1;
+void key_table_t::append(std::string_view text, std::uint32_t hash) {
+  // Positions are kept in 32 bits; a table never comes near (a page's controls, or a form's
+  // names of at most a few megabytes).
+  const std::size_t position = size();
+  buffer_.append(text);
+  starts_.push_back(buffer_.size());
+  if (2 * size() > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+  const std::size_t slot = slot_of(text, hash);
+  if (slots_[slot].entry == 0) slots_[slot] = {std::uint32_t(position + 1), hash};
 }
 
-std::size_t key_table_t::intern(std::string_view text) {
-  const std::size_t hash = std::hash<std::string_view>{}(text);
+std::size_t key_table_t::intern(std::string_view wanted) {
+  const std::uint32_t hash = hash_of(wanted);
   if (!slots_.empty()) {
-    const std::size_t slot = slot_of(text, hash);
-    if (slots_[slot] != 0) return slots_[slot] - 1;
+    const std::size_t slot = slot_of(wanted, hash);
+    if (slots_[slot].entry != 0) return slots_[slot].entry - 1;
   }
-  texts_.emplace_back(text);
-  index_last(hash);
-  return texts_.size() - 1;
+  append(wanted, hash);
+  return size() - 1;
+}
+
+std::size_t key_table_t::intern_repeated(std::string_view wanted) {
+  // intern gives the first position of a text, so the one remembered is the first one too.
+  if (repeated_ == kNone || text(repeated_) != wanted) repeated_ = intern(wanted);
+  return repeated_;
 }
 
 std::optional<std::size_t> key_table_t::find(std::string_view text) const {
   if (slots_.empty()) return std::nullopt;
-  const std::size_t entry = slots_[slot_of(text, std::hash<std::string_view>{}(text))];
+  const std::uint32_t entry = slots_[slot_of(text, hash_of(text))].entry;
   if (entry == 0) return std::nullopt;
   return entry - 1;
 }
 
-const std::string* key_table_t::at(std::size_t index) const noexcept {
-  return index < texts_.size() ? &texts_[index] : nullptr;
+std::optional<std::string_view> key_table_t::at(std::size_t index) const noexcept {
+  if (index >= size()) return std::nullopt;
+  return text(index);
 }
 
 std::string encode_key(const key_record_t& r, key_table_t* table) {
@@ -291,14 +312,16 @@ std::string encode_control_key(std::string_view form, std::string_view id, std::
   }
   // Interned in the order encode_key interns: version, c1, c2.
   static_assert(kKeyVersion == 0x101, "the version component is the key version in hexadecimal");
-  const std::size_t version = table.intern("101");
+  // Every key starts with the version, so a collection's table holds it first.
+  const std::optional<std::string_view> first = table.at(0);
+  const std::size_t version = first && *first == "101" ? 0 : table.intern("101");
   const std::size_t c1_index = table.intern(std::string_view(c1, length));
   std::string key = "[sid]";  // the whole key usually fits inside the string itself
   append_hex(key, version);
   key += '.';
   append_hex(key, c1_index);
   key += '.';
-  if (!form.empty()) append_hex(key, table.intern(form));
+  if (!form.empty()) append_hex(key, table.intern_repeated(form));
   key += "..";
   return key;
 }
@@ -357,8 +380,8 @@ std::string_view key_c1(std::string_view key, const key_table_t* table, std::str
     std::string_view body = key.substr(kSid.size());
     if (body.find('.') == std::string_view::npos) return {};  // no c1 component
     const auto index = key_c1_index(key);
-    const std::string* text = index ? table->at(*index) : nullptr;
-    return text ? std::string_view(*text) : std::string_view();
+    const std::optional<std::string_view> text = index ? table->at(*index) : std::nullopt;
+    return text ? *text : std::string_view();
   }
   if (!table && key.substr(0, kSid.size()) == kSid && key.find('[', kSid.size()) == std::string_view::npos) {
     // A key written as text with one section, as manifests keep them: c1 is its second part,

@@ -36,9 +36,10 @@ struct key_record_t {
   static key_record_t for_control(std::string_view form, std::string_view id, std::string_view name);
 };
 
-// The ordered, distinct texts whose indexes encode key components. Lookups go through a hash
-// index, so encoding all the controls of a large page stays linear. The index holds positions
-// into the texts, not copies of them: a lookup allocates nothing, and a new text is stored once.
+// The ordered, distinct texts whose indexes encode key components. The texts lie one after
+// another in one buffer, and lookups go through a hash index of positions into it, so encoding
+// all the controls of a large page stays linear, a lookup allocates nothing, and a new text
+// costs no allocation of its own.
 class key_table_t {
  public:
   key_table_t() = default;
@@ -49,29 +50,42 @@ class key_table_t {
 
   // The index of text, appending it first when it is new.
   std::size_t intern(std::string_view text);
+  // The same, for a text that is often the one this was last asked for (a control's form, as
+  // a page's controls come form by form): that one is found without hashing.
+  std::size_t intern_repeated(std::string_view text);
   std::optional<std::size_t> find(std::string_view text) const;
-  // The text at index, or null when out of range.
-  const std::string* at(std::size_t index) const noexcept;
-  std::size_t size() const noexcept { return texts_.size(); }
-  const std::vector<std::string>& texts() const noexcept { return texts_; }
+  // The text at index, or none when out of range. The view lasts until the table next grows.
+  std::optional<std::string_view> at(std::size_t index) const noexcept;
+  std::size_t size() const noexcept { return starts_.size() - 1; }
+  std::vector<std::string> texts() const;
+  // Room for count texts of bytes in all, so that a table read whole, or filled by a page's
+  // collection, is built without growing (growth rehashes every text, and holds the old and
+  // the new arrays at once).
+  void reserve(std::size_t count, std::size_t bytes);
 
  private:
+  struct slot_t {
+    std::uint32_t entry = 0;  // 0: empty; otherwise a position + 1
+    std::uint32_t hash = 0;   // the text's hash, so that a probe rarely reads the text
+  };
+  static std::uint32_t hash_of(std::string_view text) noexcept;
+  std::string_view text(std::size_t index) const noexcept {
+    return std::string_view(buffer_).substr(starts_[index], starts_[index + 1] - starts_[index]);
+  }
   // The slot holding the first position of text, or the empty slot where it would go.
-  std::size_t slot_of(std::string_view text, std::size_t hash) const noexcept;
-  // Indexes the last text (its hash given) unless the same text is already indexed: the first
-  // position wins.
-  void index_last(std::size_t hash);
-  // Room for count texts in all, so that a table read whole is built without growing (growth
-  // would hold the old and the new arrays at once).
-  void reserve(std::size_t count);
+  std::size_t slot_of(std::string_view text, std::uint32_t hash) const noexcept;
+  // Appends text and indexes it unless the same text is already indexed: the first position
+  // wins.
+  void append(std::string_view text, std::uint32_t hash);
   // Rebuilds the index with slot_count slots (a power of two, more than twice the texts).
   void rehash(std::size_t slot_count);
 
-  std::vector<std::string> texts_;
-  std::vector<std::size_t> hashes_;  // of each text, so the index grows without hashing again
-  // Open addressing, a power of two in size and at most half full: 0 is an empty slot, any
-  // other value a position + 1.
-  std::vector<std::size_t> slots_;
+  std::string buffer_;
+  std::vector<std::size_t> starts_{0};  // where each text starts, and where the last one ends
+  static constexpr std::size_t kNone = ~std::size_t(0);
+  std::size_t repeated_ = kNone;  // what intern_repeated gave last
+  // Open addressing, a power of two in size and at most half full.
+  std::vector<slot_t> slots_;
 };
 
 // The detection names of a trained form: the table's entries joined by ":", each with "^"

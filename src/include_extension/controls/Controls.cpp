@@ -94,6 +94,9 @@ ffcontrols::ffcontrols(nsIDOMDocument* top) {
   std::size_t nodes = 0;
   for (nsCOMPtr<nsIDOMDocument>& d : documents) nodes += pages.emplace_back(std::move(d)).total();
   controls_.reserve(nodes);
+  // The key table gets a text per control (a few dozen bytes), the key version once and each
+  // form's name once; forms are far fewer than their controls, and a page with more grows it.
+  table_.reserve(nodes + 1 + nodes / 4, 32 * nodes);
   for (std::size_t k = 0; k < pages.size(); ++k) collect(pages[k], k + 1 == pages.size());
 }
 

@@ -132,7 +132,7 @@ TEST(KeyTable, NamesRoundTripAndKeepPositions) {
   EXPECT_EQ(t.size(), 4u) << "positions are what the indexes mean, empty and repeated entries included";
   EXPECT_EQ(*t.at(2), "");
   EXPECT_EQ(t.find("a"), std::optional<std::size_t>(1));
-  EXPECT_EQ(t.at(4), nullptr);
+  EXPECT_EQ(t.at(4), std::nullopt);
   EXPECT_EQ(t.to_names(), "101:a::a");
   EXPECT_EQ(t.intern("a"), 1u);
   EXPECT_EQ(t.intern("b"), 4u);
@@ -200,6 +200,31 @@ TEST(KeyTable, LargeTablesKeepEveryPosition) {
   EXPECT_EQ(t.find(""), std::nullopt);
   EXPECT_EQ(t.size(), texts.size() + 3) << "looking up a present text adds nothing";
   EXPECT_EQ(key_table_t().find("a"), std::nullopt) << "an empty table finds nothing";
+}
+
+// The form-by-form shortcut and room made in advance change no position: a repeated text is
+// still found at its first position, whether it was asked for last or not.
+TEST(KeyTable, RepeatedTextsAndReservedRoomKeepPositions) {
+  key_table_t t = key_table_t::from_names("dup:x:dup");
+  EXPECT_EQ(t.intern_repeated("dup"), 0u) << "the first of two equal names";
+  EXPECT_EQ(t.intern_repeated("dup"), 0u);
+  EXPECT_EQ(t.intern("y"), 3u);
+  EXPECT_EQ(t.intern_repeated("dup"), 0u) << "after another text";
+  EXPECT_EQ(t.intern_repeated("x"), 1u) << "another repeated text replaces the remembered one";
+  EXPECT_EQ(t.intern_repeated("z"), 4u);
+  EXPECT_EQ(t.intern("z"), 4u);
+  EXPECT_EQ(t.intern_repeated(""), 5u) << "the empty text is a text too";
+  EXPECT_EQ(t.size(), 6u);
+
+  key_table_t plain, reserved;
+  reserved.reserve(3000, 10);  // more texts than the table will get, fewer bytes
+  for (int i = 0; i < 2500; ++i) {
+    const std::string text = "f" + std::to_string(i % 7) + ".c" + std::to_string(i / 3);
+    ASSERT_EQ(reserved.intern(text), plain.intern(text)) << text;
+    ASSERT_EQ(reserved.intern_repeated(text), plain.intern(text)) << text;
+  }
+  EXPECT_EQ(reserved.texts(), plain.texts());
+  EXPECT_EQ(reserved.to_names(), plain.to_names());
 }
 
 // The collection's key builder and the general encoder agree on the text and on what the

@@ -81,7 +81,7 @@ TEST_F(TrainedPage, NamesJoinedWithoutEscapesWouldLoseTheControls) {
   manifests::form plain = back.forms[0];
   plain.detection.names.clear();
   for (std::size_t i = 0; i < controls.key_table().size(); ++i)
-    plain.detection.names += (i ? ":" : "") + *controls.key_table().at(i);
+    plain.detection.names += (i ? ":" : "") + std::string(*controls.key_table().at(i));
   const std::optional<key_table_t> shifted = controls::form_key_table(plain);
   ASSERT_TRUE(shifted.has_value());
   EXPECT_GT(shifted->size(), controls.key_table().size());

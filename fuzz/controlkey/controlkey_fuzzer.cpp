@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "../common/resource_bound.h"
 #include "include_extension/controls/ControlKey.h"
@@ -32,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   key_table_t table = key_table_t::from_names(names);
   if (table.to_names() != names) std::abort();
   key_table_t again = key_table_t::from_names(table.to_names());
-  if (again.texts() != table.texts()) std::abort();
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    auto found = table.find(table.texts()[i]);
+  const std::vector<std::string> texts = table.texts();  // a copy: taken once
+  if (again.texts() != texts || texts.size() != table.size()) std::abort();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto found = table.find(texts[i]);
     // The first position of a text wins.
-    if (!found || *found > i || table.texts()[*found] != table.texts()[i]) std::abort();
+    if (!found || *found > i || texts[*found] != texts[i] || table.at(i) != std::string_view(texts[i])) std::abort();
   }
 
   key_record_t with_table = decode_key(key, &table);
@@ -57,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)c1_matches(with_table.c1, as_text.c1);
   (void)keys_match(key, &table, key, nullptr);
-  // An entry costs its text twice (list and index) plus a hash node, about 130 bytes even when
-  // empty, so a table of empty entries (":::") holds over a hundred times its names: the heap
-  // is bounded per entry on top of the multiple of the input.
+  // An entry costs its place in the table (its start and up to two slots, some 40 bytes even
+  // when empty) in each of the two tables, and a string in each copy of the texts, so a table
+  // of empty entries (":::") holds over a hundred times its names: the heap is bounded per
+  // entry on top of the multiple of the input.
   heap.check(size, 48, 16384 + 192 * static_cast<long long>(table.size()));
   return 0;
 }

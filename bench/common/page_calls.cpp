@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "include_extension/controls/Controls.h"
+#include "include_extension/controls/Labels.h"
 #include "include_extension/dom/Utils.h"
+#include "platform/utf.h"
 #include "xpcom/ns_string.h"
 
 namespace qvbench {
@@ -63,14 +65,7 @@ bool sizes(nsIDOMHTMLElement* element, std::size_t& touched) {
   return true;
 }
 
-bool iequals(std::u16string_view a, std::u16string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t c = a[i] >= u'A' && a[i] <= u'Z' ? char16_t(a[i] + 32) : a[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
+using platform::iequals_ascii;
 
 enum class verdict_t { handle, stop, skip };
 
@@ -80,22 +75,16 @@ verdict_t classify(nsIDOMNode* node, bool have_text) {
   xpcom::ns_string_t tag;
   if (!element || element->GetTagName(tag) != NS_OK) return verdict_t::handle;
   const std::u16string_view t = tag.view();
-  if (iequals(t, u"input")) {
+  if (iequals_ascii(t, u"input")) {
     nsCOMPtr<nsIDOMHTMLInputElement> input = do_QueryInterface(node);
     xpcom::ns_string_t type;
-    return input && input->GetType(type) == NS_OK && iequals(type.view(), u"hidden") ? verdict_t::handle
+    return input && input->GetType(type) == NS_OK && iequals_ascii(type.view(), u"hidden") ? verdict_t::handle
                                                                                      : verdict_t::stop;
   }
-  if (iequals(t, u"form") || iequals(t, u"select")) return verdict_t::stop;
-  if ((iequals(t, u"div") || iequals(t, u"td") || iequals(t, u"tr")) && have_text) return verdict_t::stop;
-  if (iequals(t, u"script") || iequals(t, u"noscript")) return verdict_t::skip;
+  if (iequals_ascii(t, u"form") || iequals_ascii(t, u"select")) return verdict_t::stop;
+  if ((iequals_ascii(t, u"div") || iequals_ascii(t, u"td") || iequals_ascii(t, u"tr")) && have_text) return verdict_t::stop;
+  if (iequals_ascii(t, u"script") || iequals_ascii(t, u"noscript")) return verdict_t::skip;
   return verdict_t::handle;
-}
-
-bool trimmed_empty(std::u16string_view text) {
-  for (char16_t c : text)
-    if (c != u' ' && c != u'\t' && c != u'\v' && c != u'\n' && c != u'&' && c != u'*' && c != u'\u00A0') return false;
-  return true;
 }
 
 struct walk_t {
@@ -127,7 +116,7 @@ struct walk_t {
         if (v == verdict_t::handle) run(child, nullptr, depth + 1);
       } else if (type == nsIDOMNode::TEXT_NODE) {
         xpcom::ns_string_t text;
-        if (child->GetNodeValue(text) == NS_OK && !trimmed_empty(text.view())) {
+        if (child->GetNodeValue(text) == NS_OK && !qvext::controls::trim_label_view(text.view()).empty()) {
           have_text = true;
           ++texts;
         }

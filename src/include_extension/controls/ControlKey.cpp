@@ -358,28 +358,27 @@ key_record_t decode_key(std::string_view key, const key_table_t* table) {
 }
 
 namespace {
+
 constexpr std::string_view kSid = "[sid]";
+
+// The shape a collection writes: "[sid]" and indexes, no escape, no other section.
+bool plain_shape(std::string_view key) {
+  return key.substr(0, kSid.size()) == kSid && key.find_first_of("[\\", kSid.size()) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::size_t> key_c1_index(std::string_view key) {
-  if (key.substr(0, kSid.size()) != kSid || key.find_first_of("[\\", kSid.size()) != std::string_view::npos)
-    return std::nullopt;
-  std::string_view body = key.substr(kSid.size());
-  const std::size_t first = body.find('.');
-  if (first == std::string_view::npos) return std::nullopt;
-  std::string_view part = body.substr(first + 1);
-  part = part.substr(0, part.find('.'));
-  const auto index = parse_hex(part);
+  if (!plain_shape(key)) return std::nullopt;
+  const std::optional<std::string_view> part = part_at(key.substr(kSid.size()), '.', 1, false);
+  const auto index = part ? parse_hex(*part) : std::nullopt;
   if (!index) return std::nullopt;
   return std::size_t(*index);
 }
 
 std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch) {
-  if (table && key.substr(0, kSid.size()) == kSid &&
-      key.find_first_of("[\\", kSid.size()) == std::string_view::npos) {
-    std::string_view body = key.substr(kSid.size());
-    if (body.find('.') == std::string_view::npos) return {};  // no c1 component
-    const auto index = key_c1_index(key);
+  if (table && plain_shape(key)) {
+    const std::optional<std::size_t> index = key_c1_index(key);  // none: no c1, or not an index
     const std::optional<std::string_view> text = index ? table->at(*index) : std::nullopt;
     return text ? *text : std::string_view();
   }

@@ -135,44 +135,14 @@ void ffcontrols::collect(const document_lists_t& page, bool top) {
   QV_TRACE_CAT(cat_controls, QV_LEVEL(08) "-----");
 }
 
-void ffcontrols::text_positions_t::reserve(std::size_t count, std::size_t bytes) {
-  texts_.reserve(bytes);
-  entries_.reserve(count);
-  std::size_t wanted = 16;
-  while (wanted < 2 * count) wanted *= 2;
-  if (wanted > slots_.size()) {
-    slots_.assign(wanted, 0);
-    for (std::size_t e = 0; e < entries_.size(); ++e) slots_[slot_of(text_of(entries_[e]), entries_[e].hash)] = std::uint32_t(e + 1);
-  }
-}
-
-void ffcontrols::text_positions_t::grow() { reserve(std::max<std::size_t>(8, entries_.size() * 2), texts_.size()); }
-
-std::size_t ffcontrols::text_positions_t::slot_of(std::string_view text, std::size_t hash) const noexcept {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t entry = slots_[slot];
-    if (entry == 0) return slot;
-    const entry_t& e = entries_[entry - 1];
-    if (e.hash == hash && text_of(e) == text) return slot;
-  }
-}
-
 void ffcontrols::text_positions_t::add(std::string_view text, std::size_t position) {
-  if (2 * (entries_.size() + 1) > slots_.size()) grow();
-  const std::size_t hash = std::hash<std::string_view>{}(text);
-  const std::size_t slot = slot_of(text, hash);
-  if (slots_[slot] != 0) return;
-  entries_.push_back({texts_.size(), text.size(), hash, position});
-  texts_.append(text);
-  slots_[slot] = std::uint32_t(entries_.size());
+  if (texts.intern(text) == first.size()) first.push_back(std::uint32_t(position));
 }
 
-std::optional<std::size_t> ffcontrols::text_positions_t::find(std::string_view text) const noexcept {
-  if (slots_.empty()) return std::nullopt;
-  const std::uint32_t entry = slots_[slot_of(text, std::hash<std::string_view>{}(text))];
-  if (entry == 0) return std::nullopt;
-  return entries_[entry - 1].position;
+std::optional<std::size_t> ffcontrols::text_positions_t::find(std::string_view text) const {
+  const std::optional<std::size_t> at = texts.find(text);
+  if (!at) return std::nullopt;
+  return first[*at];
 }
 
 void ffcontrols::build_index() const {

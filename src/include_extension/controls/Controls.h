@@ -81,27 +81,13 @@ class ffcontrols {
   // after the form part (unnamed forms) and by form and id. A control's c1 is an entry of the
   // collection's key table, so the first lookup is a position per entry, found through the
   // table; the other two are needed only by fields of unnamed forms or without a name, and are
-  // built the first time such a field asks. Their texts are copied into one buffer and found
-  // through an open-addressing table over it.
-  class text_positions_t {
-   public:
-    void reserve(std::size_t count, std::size_t bytes);
+  // built the first time such a field asks.
+  struct text_positions_t {
+    key_table_t texts;                 // each text once
+    std::vector<std::uint32_t> first;  // per text: the first position given with it
     // Records text at position unless it is already there: the first position wins.
     void add(std::string_view text, std::size_t position);
-    std::optional<std::size_t> find(std::string_view text) const noexcept;
-
-   private:
-    struct entry_t {
-      std::size_t offset, length, hash, position;
-    };
-    std::string_view text_of(const entry_t& e) const noexcept { return {texts_.data() + e.offset, e.length}; }
-    // The slot holding text, or the empty slot where it would go.
-    std::size_t slot_of(std::string_view text, std::size_t hash) const noexcept;
-    void grow();
-
-    std::string texts_;
-    std::vector<entry_t> entries_;
-    std::vector<std::uint32_t> slots_;  // 0: empty; otherwise an entry's position + 1
+    std::optional<std::size_t> find(std::string_view text) const;
   };
   struct index_t {
     std::vector<std::uint32_t> first_by_entry;  // per key-table entry: first position + 1, or 0

@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "platform/bytes.h"
 
 namespace serialization::StorageNamed::InMemStorageSpace {
 
@@ -49,7 +52,12 @@ inline constexpr std::size_t max_entries = 65536;
 std::size_t entry_budget(std::size_t block_bytes) noexcept;
 
 // The number of bytes the compact encoding of `value` takes: 1, 2, 4 or 8.
-std::size_t compact_width(std::uint64_t value) noexcept;
+inline std::size_t compact_width(std::uint64_t value) noexcept {
+  if (value <= 63) return 1;
+  if (value <= 0x3FFF) return 2;
+  if (value <= 0x3FFFFFFF) return 4;
+  return 8;
+}
 
 class running_ptr {
  public:
@@ -133,5 +141,128 @@ class nesting_guard {
   running_ptr& cur_;
   bool entered_;
 };
+
+// The cursor's reads and writes are inline: a block of a few dozen entries makes several
+// calls per entry, and a call apiece cost a third of writing a block.
+
+inline bool running_ptr::take_entry() noexcept {
+  if (failed()) return false;
+  if (entries_left_ == 0) {
+    fail(read_error::too_many_entries);
+    return false;
+  }
+  --entries_left_;
+  return true;
+}
+
+inline bool running_ptr::advance(std::size_t n) noexcept {
+  if (n > remaining()) return false;
+  pos_ += n;
+  return true;
+}
+
+inline bool running_ptr::put_u8(std::uint8_t v) noexcept { return put_bytes(&v, 1); }
+
+inline bool running_ptr::put_bytes(const void* bytes, std::size_t n) noexcept {
+  if (!write_base_ || n > remaining()) {
+    fail(read_error::truncated);
+    return false;
+  }
+  if (n) std::memcpy(write_base_ + pos_, bytes, n);
+  pos_ += n;
+  return true;
+}
+
+inline bool running_ptr::put_compact(std::uint64_t value) noexcept {
+  // The width goes in the two low bits of the first byte: 0, 1, 2, 3 for 1, 2, 4, 8 bytes.
+  const std::size_t width = compact_width(value);
+  if (!write_base_ || width > remaining()) {
+    fail(read_error::truncated);
+    return false;
+  }
+  const std::uint64_t raw = (value << 2) | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3);
+  std::uint8_t* p = write_base_ + pos_;
+  for (std::size_t i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(raw >> (8 * i));
+  pos_ += width;
+  return true;
+}
+
+inline std::optional<std::uint8_t> running_ptr::peek_u8() const noexcept {
+  if (failed() || remaining() < 1) return std::nullopt;
+  return base_[pos_];
+}
+
+inline std::optional<std::uint8_t> running_ptr::get_u8() noexcept {
+  auto v = peek_u8();
+  if (!v) {
+    fail(read_error::truncated);
+    return std::nullopt;
+  }
+  ++pos_;
+  return v;
+}
+
+inline std::optional<std::uint32_t> running_ptr::get_compact() noexcept {
+  if (failed()) return std::nullopt;
+  // The width is in the first byte's two low bits; the number must lie whole in the block.
+  const std::size_t left = remaining();
+  const std::uint8_t* p = current();
+  const std::size_t width = left == 0 ? 1 : std::size_t(1) << (p[0] & 3);
+  if (width > left) {
+    fail(read_error::truncated);
+    return std::nullopt;
+  }
+  std::uint64_t raw = 0;
+  switch (width) {
+    case 1: raw = p[0]; break;
+    case 2: raw = platform::load_le16(p); break;
+    case 4: raw = platform::load_le32(p); break;
+    default: raw = platform::load_le64(p); break;
+  }
+  pos_ += width;
+  return static_cast<std::uint32_t>(raw >> 2);
+}
+
+inline std::optional<std::uint32_t> running_ptr::get_count() noexcept {
+  auto n = get_compact();
+  if (n && *n > remaining()) {
+    fail(read_error::bad_count);
+    return std::nullopt;
+  }
+  return n;
+}
+
+inline const std::uint8_t* running_ptr::get_bytes(std::size_t n) noexcept {
+  if (failed()) return nullptr;
+  if (n > remaining()) {
+    fail(read_error::truncated);
+    return nullptr;
+  }
+  const std::uint8_t* p = current();
+  pos_ += n;
+  return p;
+}
+
+inline std::optional<std::string_view> running_ptr::get_name() noexcept {
+  if (failed()) return std::nullopt;
+  const void* nul = remaining() ? std::memchr(current(), 0, remaining()) : nullptr;
+  if (!nul) {
+    fail(read_error::truncated);
+    return std::nullopt;
+  }
+  const auto* start = reinterpret_cast<const char*>(current());
+  std::size_t n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - current());
+  pos_ += n + 1;
+  return std::string_view(start, n);
+}
+
+inline bool running_ptr::enter() noexcept {
+  if (depth_ >= max_nesting) {
+    fail(read_error::too_deep);
+    return false;
+  }
+  ++depth_;
+  return true;
+}
 
 }  // namespace serialization::StorageNamed::InMemStorageSpace

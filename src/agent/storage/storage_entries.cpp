@@ -9,6 +9,9 @@
 namespace serialization::StorageNamed::InMemStorageSpace {
 
 bool name_less::operator()(std::string_view a, std::string_view b) const noexcept {
+  // Names mostly differ in their first byte, which settles it without a call.
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
   std::size_t n = std::min(a.size(), b.size());
   int c = n ? std::memcmp(a.data(), b.data(), n) : 0;  // memcmp compares unsigned bytes
   if (c != 0) return c < 0;

@@ -97,10 +97,11 @@ ffcontrols::ffcontrols(nsIDOMDocument* top) {
   // The key table gets a text per control (a few dozen bytes), the key version once and each
   // form's name once; forms are far fewer than their controls, and a page with more grows it.
   table_.reserve(nodes + 1 + nodes / 4, 32 * nodes);
-  for (std::size_t k = 0; k < pages.size(); ++k) collect(pages[k], k + 1 == pages.size());
+  form_memo_t forms;
+  for (std::size_t k = 0; k < pages.size(); ++k) collect(pages[k], k + 1 == pages.size(), forms);
 }
 
-void ffcontrols::collect(const document_lists_t& page, bool top) {
+void ffcontrols::collect(const document_lists_t& page, bool top, form_memo_t& forms) {
   nsIDOMDocument* document = page.document;
   if (!document) {
     QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
@@ -122,7 +123,7 @@ void ffcontrols::collect(const document_lists_t& page, bool top) {
         continue;
       }
       // Built in place: a control is large, and most nodes of these lists are controls.
-      ffcontrol& control = controls_.emplace_back(table_, node, document);
+      ffcontrol& control = controls_.emplace_back(table_, node, document, &forms);
       if (control.type == kind_unknown) {
         controls_.pop_back();
         continue;

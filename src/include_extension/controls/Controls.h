@@ -68,7 +68,7 @@ class ffcontrols {
 
  private:
   struct document_lists_t;
-  void collect(const document_lists_t& page, bool top);
+  void collect(const document_lists_t& page, bool top, form_memo_t& forms);
   void build_index() const;
   template <class Take>
   std::vector<control_record_t> records(std::string_view text, Take take);

@@ -168,10 +168,15 @@ std::size_t page_calls(nsIDOMDocument* top, bool labels) {
       PRUint32 count = 0;
       if (d->GetElementsByTagName(xpcom::ns_string_t(u"label"), getter_AddRefs(list)) == NS_OK) list->GetLength(&count);
     }
+    // A form's name is asked once per run of its controls, as the collection asks it.
+    nsCOMPtr<nsIDOMHTMLFormElement> last_form;
     each_input(d, [&](nsIDOMHTMLElement* e, nsIDOMHTMLInputElement* input, std::u16string_view t) {
       nsCOMPtr<nsIDOMHTMLFormElement> form;
       xpcom::ns_string_t form_name, name, id, value;
-      if (input->GetForm(getter_AddRefs(form)) == NS_OK && form) form->GetName(form_name);
+      if (input->GetForm(getter_AddRefs(form)) == NS_OK && form && form != last_form) {
+        form->GetName(form_name);
+        last_form = form;
+      }
       input->GetName(name);
       input->GetId(id);
       PRBool checked = PR_FALSE;

@@ -3,8 +3,9 @@
 // - bare_walk: every document reached through the frames, every element listed and asked one
 //   thing (its tag name);
 // - collection_calls: the page calls the collection rules make, in the same order, with nothing
-//   kept (the same tag lists, and per input its type, form and the form's name, name, id,
-//   value or check state, and its two sizes through the layout interface versions in turn);
+//   kept (the same tag lists, and per input its type, form (and the form's name, once per run
+//   of a form's inputs), name, id, value or check state, and its two sizes through the layout
+//   interface versions in turn);
 // - collection_and_label_calls: those, and for each control the calls label discovery makes,
 //   with nothing kept (the label elements of each document, and the walk through the text
 //   beside each control, reading every text node it meets and asking every element it meets

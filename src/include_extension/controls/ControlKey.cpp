@@ -366,19 +366,24 @@ bool plain_shape(std::string_view key) {
   return key.substr(0, kSid.size()) == kSid && key.find_first_of("[\\", kSid.size()) == std::string_view::npos;
 }
 
-}  // namespace
-
-std::optional<std::size_t> key_c1_index(std::string_view key) {
-  if (!plain_shape(key)) return std::nullopt;
+// The c1 index of a key of the plain shape.
+std::optional<std::size_t> plain_c1_index(std::string_view key) {
   const std::optional<std::string_view> part = part_at(key.substr(kSid.size()), '.', 1, false);
   const auto index = part ? parse_hex(*part) : std::nullopt;
   if (!index) return std::nullopt;
   return std::size_t(*index);
 }
 
+}  // namespace
+
+std::optional<std::size_t> key_c1_index(std::string_view key) {
+  if (!plain_shape(key)) return std::nullopt;
+  return plain_c1_index(key);
+}
+
 std::string_view key_c1(std::string_view key, const key_table_t* table, std::string& scratch) {
   if (table && plain_shape(key)) {
-    const std::optional<std::size_t> index = key_c1_index(key);  // none: no c1, or not an index
+    const std::optional<std::size_t> index = plain_c1_index(key);  // none: no c1, or not an index
     const std::optional<std::string_view> text = index ? table->at(*index) : std::nullopt;
     return text ? *text : std::string_view();
   }

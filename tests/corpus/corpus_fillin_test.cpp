@@ -68,7 +68,8 @@ struct outcome_t {
   std::string page;
   bool password_written = false;
   bool submitted = false;
-  std::string why;  // when not submitted
+  bool clicked = false;  // its submit control, rather than the Enter key
+  std::string why;       // when not submitted
 };
 
 TEST(CorpusFillIn, TrainedPagesAreFilledAndSubmitted) {
@@ -132,7 +133,8 @@ TEST(CorpusFillIn, TrainedPagesAreFilledAndSubmitted) {
     const std::string password8 = platform::utf16_to_utf8(kPassword);
     for (const std::string& a : page.action_texts()) {
       if (a.starts_with("value ") && a.ends_with(" = " + password8)) o.password_written = true;
-      if (a.starts_with("click ") || a.starts_with("dispatch keyup ")) o.submitted = true;
+      if (a.starts_with("click ")) o.submitted = o.clicked = true;
+      if (a.starts_with("dispatch keyup ")) o.submitted = true;
     }
     if (!o.submitted) {
       o.why = "status " + std::to_string(unsigned(rv));
@@ -148,8 +150,10 @@ TEST(CorpusFillIn, TrainedPagesAreFilledAndSubmitted) {
   }
   ASSERT_FALSE(outcomes.empty()) << "no page of the corpus has a password control";
   const auto submitted = std::count_if(outcomes.begin(), outcomes.end(), [](const outcome_t& o) { return o.submitted; });
-  std::printf("[corpus] %zu pages with a password control trained, recognised and filled; %zd submitted\n",
-              outcomes.size(), submitted);
+  const auto clicked = std::count_if(outcomes.begin(), outcomes.end(), [](const outcome_t& o) { return o.clicked; });
+  std::printf("[corpus] %zu pages with a password control trained, recognised and filled; %zd submitted "
+              "(%zd by their submit control, %zd by the Enter key)\n",
+              outcomes.size(), submitted, clicked, submitted - clicked);
   for (const outcome_t& o : outcomes)
     if (!o.submitted) std::printf("[corpus]   not submitted: %s (%s)\n", o.page.c_str(), o.why.c_str());
 }

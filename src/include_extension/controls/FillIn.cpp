@@ -146,9 +146,10 @@ nsresult submit(nsIDOMHTMLInputElement* target) {
   return sendEnter(document, target);
 }
 
-void traceSkippedButton(const manifests::field& field) {
+void traceSkippedField(const manifests::field& field) {
   QV_TRACE_CAT(cat_controls, QV_LEVEL(01) "IE field skipped: <%s>, useit = %d, isbtn = %d, path = %s",
-               field_type_name(field.type).c_str(), int(field.useit), 1, field.path.c_str());
+               field_type_name(field.type).c_str(), int(field.useit), int(field.type == manifests::ft_button),
+               field.path.c_str());
 }
 
 }  // namespace
@@ -221,8 +222,12 @@ nsresult ffcontrols::send(const manifests::manifest& manifest, ffcontrols& contr
   nsCOMPtr<nsIDOMHTMLInputElement> enterTarget;
   bool passwordSeen = false;
   for (const manifests::field& field : form.fields) {
-    if (field.type == manifests::ft_button) {
-      traceSkippedButton(field);
+    const fill_item_t* item = findItem(profile, field);
+    // A field the form does not use (a "remember me" box, a newsletter box, a sign-up form's
+    // field kept by training) takes part only when the profile gives it a value: left empty,
+    // it must neither fail the fill nor hold back the submit of the fields that log on.
+    if (field.type == manifests::ft_button || (!field.useit && !item)) {
+      traceSkippedField(field);
       continue;
     }
     ns = NS_ERROR_FAILURE;
@@ -232,7 +237,6 @@ nsresult ffcontrols::send(const manifests::manifest& manifest, ffcontrols& contr
       break;  // nothing more is filled and nothing is submitted
     }
     const ffcontrol& currentcontrol = *found;
-    const fill_item_t* item = findItem(profile, field);
     if (!item) continue;
     ns = write_value(currentcontrol, field, *item);
     if (currentcontrol.type == kind_psw || currentcontrol.type == kind_edit) {

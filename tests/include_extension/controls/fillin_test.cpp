@@ -290,6 +290,65 @@ TEST_F(FillIn, FailuresEndThePassWithoutSubmitting) {
   EXPECT_EQ(ffcontrols::send(manifest_of({button_field("login", "go", "")}), c, credentials()), E_FAIL);
 }
 
+// Fields the form does not use (training keeps a "remember me" box, a newsletter box or a
+// sign-up form's fields beside the logon fields): without a profile item they are passed over
+// as buttons are, so that the fields the profile does fill decide the status and the submit.
+TEST_F(FillIn, UnusedFieldsWithoutAnItemNeitherFailNorHoldBackTheSubmit) {
+  auto with_useit = [](manifests::field f, bool useit) {
+    f.useit = useit;
+    return f;
+  };
+  const manifests::field user = field("login", "user", "user", "u");
+  const manifests::field pass = field("login", "pass", "pass", "p", manifests::ft_edit, true);
+  const manifests::field remember = with_useit(field("login", "remember", "remember", "keep", manifests::ft_check), false);
+  const manifests::field gone = with_useit(field("login", "gone", "gone", "gone"), false);
+  const texts_t writes = {"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"};
+  auto then = [](texts_t a, const texts_t& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const texts_t submitted = then(writes, {"focus #go", "click #go"});
+  struct row_t {
+    const char* what;
+    std::vector<manifests::field> fields;
+    bool box_item;  // the profile also has the item "keep" = "1"
+    nsresult status;
+    texts_t actions;
+    bool unresolved;  // "unresolved field" is traced
+  } rows[] = {
+      {"an unused box after the password is passed over", {user, pass, remember}, false, NS_OK, submitted, false},
+      {"an unused field that designates nothing is not looked up", {user, pass, gone}, false, NS_OK, submitted, false},
+      {"an unused box before the logon fields is passed over", {remember, user, pass}, false, NS_OK, submitted, false},
+      {"an unused box with an item is filled",
+       {user, pass, remember}, true, NS_OK,
+       then(writes, {"focus #remember", "checked #remember = 1", "focus #go", "click #go"}), false},
+      {"an unused field with an item that designates nothing stops the fill",
+       {user, pass, with_useit(gone, false)}, true, E_FAIL, writes, true},
+      {"a used box without an item still fails the fill", {user, pass, with_useit(remember, true)}, false, E_FAIL,
+       writes, false},
+      {"a used field that designates nothing still stops the fill", {user, pass, with_useit(gone, true)}, false, E_FAIL,
+       writes, true},
+  };
+  for (const row_t& r : rows) {
+    SCOPED_TRACE(r.what);
+    page_t page("https://site.test/");
+    auto& form = login_form(page);
+    form.add("input", {{"type", "checkbox"}, {"id", "remember"}, {"name", "remember"}});
+    form.add("input", {{"type", "submit"}, {"id", "go"}});
+    ffcontrols c(page.document());
+    fill_profile_t p = credentials();
+    if (r.box_item) {
+      p.items.push_back(item("keep", u"1"));
+      p.items.push_back(item("gone", u"x"));
+    }
+    capture_t trace(0);
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(manifest_of(r.fields), c, p), r.status);
+    EXPECT_EQ(page.action_texts(), r.actions);
+    EXPECT_EQ(trace.contains("unresolved field"), r.unresolved) << trace.dump();
+  }
+}
+
 TEST_F(FillIn, EnterSequenceFailures) {
   page_t page("https://site.test/");
   login_form(page);

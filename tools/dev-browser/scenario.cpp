@@ -77,23 +77,6 @@ docmodel::page_t* scenario_t::page(const std::string& name) {
 
 namespace {
 
-const char* kind_word(docmodel::action_kind_t kind) {
-  using docmodel::action_kind_t;
-  switch (kind) {
-    case action_kind_t::focus: return "focus";
-    case action_kind_t::set_value: return "value";
-    case action_kind_t::set_checked: return "checked";
-    case action_kind_t::set_selected_index: return "selectedIndex";
-    case action_kind_t::click: return "click";
-    case action_kind_t::set_attribute: return "setAttribute";
-    case action_kind_t::remove_attribute: return "removeAttribute";
-    case action_kind_t::append_child: return "appendChild";
-    case action_kind_t::create_event: return "createEvent";
-    case action_kind_t::dispatch_event: return "dispatch";
-  }
-  return "?";
-}
-
 // One action as a JSON object, for programs that repeat the actions on a live page.
 std::string action_json(const std::string& doc_name, const docmodel::action_t& a) {
   nlohmann::json j = {{"doc", doc_name},
@@ -101,7 +84,7 @@ std::string action_json(const std::string& doc_name, const docmodel::action_t& a
                       {"frame", a.frame_path},
                       {"position", a.position},
                       {"tag", a.tag},
-                      {"action", kind_word(a.kind)},
+                      {"action", docmodel::kind_name(a.kind)},
                       {"target", a.target},
                       {"text", a.text()}};
   switch (a.kind) {

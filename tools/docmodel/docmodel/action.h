@@ -20,6 +20,10 @@ enum class action_kind_t {
   dispatch_event,      // name: the event type; event: its fields
 };
 
+// The action's kind as one word: "focus", "value", "checked", "selectedIndex", "click",
+// "setAttribute", "removeAttribute", "appendChild", "createEvent", "dispatch".
+const char* kind_name(action_kind_t kind) noexcept;
+
 struct key_event_fields_t {
   bool initialised = false;
   bool can_bubble = false;

@@ -62,7 +62,7 @@ function pageSource(page, url) {
   if (/^https?:\/\//.test(page)) return { url: page, folder: null };
   const file = path.resolve(page);
   if (!fs.existsSync(file)) throw new Error(`cannot read ${page}`);
-  return { url: url || `https://saved.test/${encodeURIComponent(path.basename(file))}`, folder: path.dirname(file), file };
+  return { url: url || `http://saved.test/${encodeURIComponent(path.basename(file))}`, folder: path.dirname(file), file };
 }
 
 // Every request is recorded and answered in the browser. Only the local test site (a host
@@ -142,17 +142,11 @@ async function componentFill(work, snapshot, user, password, build, dll) {
   const profiles = path.join(work, 'profiles.txt');
   fs.writeFileSync(profiles, `# test data only\nprofile Replay\nusername|User name|${user}\npassword|Password|${password}\n`);
   const log = path.join(work, 'agent.jsonl');
-  const agent = spawn(wineRun, [path.join(build, 'tools/dev-agent/dev-agent.exe'), '--log', winPath(log),
-                                '--profiles', winPath(profiles), '--manifests', winPath(manifests),
-                                '--train-profile', 'Replay'], { stdio: 'ignore' });
-  const agentEnded = new Promise((r) => agent.on('close', r));
+  const agentArgs = [path.join(build, 'tools/dev-agent/dev-agent.exe'), '--log', winPath(log),
+                     '--profiles', winPath(profiles), '--manifests', winPath(manifests), '--train-profile', 'Replay'];
+  const agent = await startAgent(wineRun, agentArgs, log, path.join(work, 'agent.err'));
   try {
-    let start = null;
-    for (let i = 0; i < 300 && !start; ++i) {
-      start = agentLog(log).find((e) => e.event === 'start');
-      if (!start) await sleep(50);
-    }
-    if (!start) return { problem: 'the development Agent did not start' };
+    if (!agent.start) return { problem: `the development Agent did not start: ${agent.why}` };
     const scenario = path.join(work, 'scenario.txt');
     fs.writeFileSync(scenario, [
       'initialize',
@@ -198,12 +192,49 @@ async function componentFill(work, snapshot, user, password, build, dll) {
       actions,
     };
   } finally {
-    // Closing its window ends the Agent (taskkill without /f asks with WM_CLOSE).
-    const start = agentLog(log).find((e) => e.event === 'start');
-    if (start) await run(wineRun, ['taskkill', '/pid', String(start.pid)]);
-    const ended = await Promise.race([agentEnded.then(() => true), sleep(10000).then(() => false)]);
-    if (!ended) agent.kill('SIGKILL');
+    await stopAgent(wineRun, agent);
   }
+}
+
+// Starts the development Agent and waits for its first log line. Only one runs at a time (its
+// names are the machine's): while the one of the page before is still ending, a new one exits
+// at once, and is started again.
+async function startAgent(wineRun, args, log, errFile) {
+  let why = '';
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    fs.rmSync(log, { force: true });
+    const err = fs.openSync(errFile, 'w');
+    const child = spawn(wineRun, args, { stdio: ['ignore', 'ignore', err] });
+    fs.closeSync(err);
+    const ended = new Promise((r) => child.on('close', (code) => r(code)));
+    let exited = null;
+    ended.then((code) => { exited = code; });
+    for (let i = 0; i < 600 && exited === null; ++i) {
+      const start = agentLog(log).find((e) => e.event === 'start');
+      if (start) return { child, ended, start };
+      await sleep(50);
+    }
+    why = fs.readFileSync(errFile, 'utf8').trim().split('\n').pop() || `status ${exited}`;
+    if (exited === null) {
+      child.kill('SIGKILL');
+      return { child: null, start: null, why: 'no first log line within 30 s' };
+    }
+    if (!/another Agent is running/.test(why)) break;
+    await sleep(1000);
+  }
+  return { child: null, start: null, why };
+}
+
+// Closing its window ends the Agent (taskkill without /f asks with WM_CLOSE); one that does not
+// end is ended by force, so that the next page's Agent can start.
+async function stopAgent(wineRun, agent) {
+  if (!agent.child) return;
+  const pid = String(agent.start.pid);
+  const endedWithin = (ms) => Promise.race([agent.ended.then(() => true), sleep(ms).then(() => false)]);
+  await run(wineRun, ['taskkill', '/pid', pid]);
+  if (await endedWithin(15000)) return;
+  await run(wineRun, ['taskkill', '/f', '/pid', pid]);
+  if (!(await endedWithin(5000))) agent.child.kill('SIGKILL');
 }
 
 // The roles training gave the page's controls, as the training's own fill-in shows them: the

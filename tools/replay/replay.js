@@ -198,7 +198,7 @@ async function componentFill(work, snapshot, user, password, build, dll) {
 
 // Starts the development Agent and waits for its first log line. Only one runs at a time (its
 // names are the machine's): while the one of the page before is still ending, a new one exits
-// at once, and is started again.
+// at once, and is started again; so is one that could not make its window on a loaded machine.
 async function startAgent(wineRun, args, log, errFile) {
   let why = '';
   for (let attempt = 0; attempt < 20; ++attempt) {
@@ -219,7 +219,7 @@ async function startAgent(wineRun, args, log, errFile) {
       child.kill('SIGKILL');
       return { child: null, start: null, why: 'no first log line within 30 s' };
     }
-    if (!/another Agent is running/.test(why)) break;
+    if (!/another Agent is running/.test(why) && attempt >= 2) break;
     await sleep(1000);
   }
   return { child: null, start: null, why };

@@ -179,9 +179,9 @@ TEST(TrainedPageFillIn, ExtraControlsKeptByTrainingDoNotHoldBackTheSubmit) {
       m.currentform = 0;
       page.clear_actions();
       EXPECT_EQ(ffcontrols::send(m, controls, profile), NS_OK);
-      texts_t expected = {"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"};
-      expected.insert(expected.end(), r.submit.begin(), r.submit.end());
-      EXPECT_EQ(page.action_texts(), expected);
+      EXPECT_EQ(page.action_texts(), controls::fixture::then({controls::fixture::written("#user", "value #user = alice"),
+                                                              controls::fixture::written("#pass", "value #pass = s3cret"),
+                                                              r.submit}));
     }
     EXPECT_EQ(docmodel::live_objects(), live_before);
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Turns an HTML page (and the pages of its frames) into a page snapshot with the layout that a
-// real engine computes. Usage: capture INPUT.html OUTPUT.xml [--url ADDRESS]
+// real engine computes. Usage: capture INPUT.html OUTPUT.xml [--url ADDRESS] [--screenshot]
 'use strict';
 
 const fs = require('fs');
@@ -15,15 +15,18 @@ const MAX_DEPTH = 400;  // the snapshot loader refuses deeper trees
 
 function usage(message) {
   if (message) process.stderr.write(`capture: ${message}\n`);
-  process.stderr.write('usage: capture INPUT.html OUTPUT.xml [--url ADDRESS]\n');
+  process.stderr.write('usage: capture INPUT.html OUTPUT.xml [--url ADDRESS] [--screenshot]\n');
   process.exit(2);
 }
 
 function parseArgs(argv) {
   const rest = [];
   let url = null;
+  let screenshot = false;
   for (let i = 0; i < argv.length; ++i) {
-    if (argv[i] === '--url') {
+    if (argv[i] === '--screenshot') {
+      screenshot = true;
+    } else if (argv[i] === '--url') {
       if (i + 1 >= argv.length) usage('--url needs an address');
       url = argv[++i];
     } else if (argv[i].startsWith('--')) {
@@ -33,7 +36,7 @@ function parseArgs(argv) {
     }
   }
   if (rest.length !== 2) usage();
-  return { input: rest[0], output: rest[1], url };
+  return { input: rest[0], output: rest[1], url, screenshot };
 }
 
 // Runs inside one frame: the document's tree with layout, as plain data.
@@ -140,6 +143,12 @@ async function captureFrame(frame, url) {
   return doc;
 }
 
+// OUTPUT.xml -> OUTPUT.png: where the page lab looks for a snapshot's screenshot.
+function screenshotPath(output) {
+  const ext = path.extname(output);
+  return (ext ? output.slice(0, -ext.length) : output) + '.png';
+}
+
 async function main() {
   const args = parseArgs(process.argv.slice(2));
   const input = path.resolve(args.input);
@@ -163,6 +172,10 @@ async function main() {
     emitDocument(top, '  ', out);
     out.push('</snapshot>', '');
     fs.writeFileSync(args.output, out.join('\n'));
+    if (args.screenshot) {
+      // The viewport as the snapshot saw it: same size, same scroll, nothing moved since.
+      await page.screenshot({ path: screenshotPath(args.output), fullPage: false, animations: 'disabled' });
+    }
   } finally {
     if (browser) await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });

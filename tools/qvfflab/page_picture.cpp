@@ -168,14 +168,16 @@ picture_t page_picture(docmodel::page_t& page, const ffcontrols& controls, bool 
   return p;
 }
 
+std::optional<std::size_t> control_with_serial(const ffcontrols& controls, std::uint32_t serial) {
+  for (std::size_t i = 0; i < controls.count(); ++i) {
+    const docmodel::node_t* n = docmodel::node_of(controls.controls()[i].element.get());
+    if (n && n->serial() == serial) return i;
+  }
+  return std::nullopt;
+}
+
 fill_log_t read_fill_log(const docmodel::page_t& page, const ffcontrols& controls, std::size_t from) {
-  auto control_of = [&](std::uint32_t serial) -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < controls.count(); ++i) {
-      const docmodel::node_t* n = docmodel::node_of(controls.controls()[i].element.get());
-      if (n && n->serial() == serial) return i;
-    }
-    return std::nullopt;
-  };
+  auto control_of = [&](std::uint32_t serial) { return control_with_serial(controls, serial); };
   fill_log_t log;
   const auto& actions = page.actions();
   for (std::size_t i = from; i < actions.size(); ++i) {

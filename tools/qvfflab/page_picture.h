@@ -37,6 +37,9 @@ class page_geometry_t {
 // password field's value never shows; it is "(password, not shown)" in the record.
 picture_t page_picture(docmodel::page_t& page, const qvext::controls::ffcontrols& controls, bool outlines);
 
+// The collected control whose element has this serial number in the page's action log.
+std::optional<std::size_t> control_with_serial(const qvext::controls::ffcontrols& controls, std::uint32_t serial);
+
 // What a fill-in wrote, as the page's action log holds it.
 struct written_t {
   const docmodel::action_t* action = nullptr;

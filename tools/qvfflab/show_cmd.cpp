@@ -9,6 +9,7 @@
 // fill-in submits. Values of the profile never appear: passwords as dots always, anything else
 // only with --show-values. Exit status 1 when the page or a file cannot be read, 2 for a usage
 // error.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -266,13 +267,7 @@ void add_fill(pic::picture_t& p, const options_t& o, const manifests::manifest& 
     fi.value = platform::secret_u16_t(u"\u2022");
     return fi;
   };
-  auto control_of = [&](std::uint32_t serial) -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < controls.count(); ++i) {
-      const docmodel::node_t* n = docmodel::node_of(controls.controls()[i].element.get());
-      if (n && n->serial() == serial) return i;
-    }
-    return std::nullopt;
-  };
+  auto control_of = [&](std::uint32_t serial) { return pic::control_with_serial(controls, serial); };
 
   pic::section_t table{"Fill-in", "", {"item", "display name", "value", "control"}, {}};
   std::size_t reached = 0;

@@ -290,7 +290,7 @@ std::string legend(const picture_t& p) {
   std::string out = "<ul class=\"legend\">";
   std::vector<std::string> kinds;
   bool invisible = false;
-  std::array<bool, 5> marks{};
+  std::array<bool, std::size_t(mark_kind_t::submit) + 1> marks{};  // per mark kind: shown somewhere
   for (const control_view_t& c : p.controls) {
     if (std::find(kinds.begin(), kinds.end(), c.kind) == kinds.end()) kinds.push_back(c.kind);
     invisible |= !c.visible || !c.at.rect;

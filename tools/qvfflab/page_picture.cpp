@@ -188,8 +188,11 @@ fill_log_t read_fill_log(const docmodel::page_t& page, const ffcontrols& control
       case docmodel::action_kind_t::set_selected_index:
         log.writes.push_back({&a, control_of(a.serial)});
         break;
-      case docmodel::action_kind_t::click:
       case docmodel::action_kind_t::dispatch_event:
+        // The Enter key submits; other events a fill-in sends (what a value change fires) do not.
+        if (a.name != "keydown") break;
+        [[fallthrough]];
+      case docmodel::action_kind_t::click:
         if (!log.writes.empty() && !log.submit) log.submit = written_t{&a, control_of(a.serial)};
         break;
       default:

@@ -47,7 +47,7 @@ struct written_t {
 };
 struct fill_log_t {
   std::vector<written_t> writes;    // values, check states, list selections, in order
-  std::optional<written_t> submit;  // the first click or dispatched key event after a write
+  std::optional<written_t> submit;  // the first click or Enter keydown after a write
 };
 // Reads the log from position `from` on; controls are matched to the log by element.
 fill_log_t read_fill_log(const docmodel::page_t& page, const qvext::controls::ffcontrols& controls,

@@ -38,6 +38,8 @@ class scenario_t {
   bool menu_command(const std::vector<std::string>& words);
   bool agent_action(const std::vector<std::string>& words);
   bool activate_timed(const std::vector<std::string>& words);
+  // Draws the page's controls and what a fill-in wrote into them (the page lab's picture).
+  bool picture(const std::vector<std::string>& words);
 
   component_host_t& host_;
   nsCOMPtr<nsISupports> browser_;

@@ -24,8 +24,10 @@ const std::filesystem::path& scratch_file() {
   return p;
 }
 
-struct remove_at_exit_t {
-  ~remove_at_exit_t() {
+// Removes the scratch file when one run is done with it: libFuzzer ends a timed run without
+// running destructors, which left a file of up to a megabyte behind at every run.
+struct scratch_removal_t {
+  ~scratch_removal_t() {
     std::error_code ec;
     std::filesystem::remove(scratch_file(), ec);
   }
@@ -41,8 +43,8 @@ bool write_file(const std::filesystem::path& p, const std::uint8_t* data, std::s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static remove_at_exit_t cleanup;
   const std::filesystem::path& file = scratch_file();
+  scratch_removal_t cleanup;
   if (!write_file(file, data, size)) std::abort();
   // The last byte's low bit marks a manifest from a foreign source.
   bool alien = size && (data[size - 1] & 1);

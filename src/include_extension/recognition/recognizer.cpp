@@ -7,6 +7,7 @@
 #include "include_extension/documents/DocumentAddress.h"
 #include "include_extension/dom/status_check.h"
 #include "include_extension/recognition/address_match.h"
+#include "manifest/sites/address.h"
 #include "platform/utf.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -91,6 +92,14 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
   documents::trace_document("document ", doc);
 
   state.reset();
+  const address_parts_t parts = split_address(platform::utf16_to_utf8(address));
+  if (!sites::is_web_scheme(parts.scheme) || parts.host.empty()) {
+    // about:blank, data: or javascript: name no site, whatever their path or fragment says, so
+    // no site's manifests are loaded for them.
+    QV_TRACE(QV_LEVEL(04) "no manifests: a '%s' address belongs to no site, only http and https addresses do",
+             parts.scheme.c_str());
+    return false;
+  }
   state.manifests = sources_.manifests->load_for_address(address);
   if (state.manifests.empty()) {
     QV_TRACE("nothing loaded");
@@ -236,7 +245,11 @@ std::u16string page_recognizer_t::web_domain_name(nsISupports* active_document) 
     QV_TRACE_ERROR("empty url", NS_ERROR_FAILURE);
     return {};
   }
-  return address_domain(address);
+  std::u16string domain = address_domain(address);
+  if (domain.empty())
+    QV_TRACE(QV_LEVEL(04) "no domain: a '%s' address belongs to no site",
+             split_address(platform::utf16_to_utf8(address)).scheme.c_str());
+  return domain;
 }
 
 void add_recognition(extension_services_t& services, document_id_source_t ids, recognizer_sources_t sources) {

@@ -132,6 +132,11 @@ TEST_F(Recognition, EarlyEndsStoreNothing) {
       {.what = "no controls", .with_manifest = true, .with_controls = false, .url = kUrl,
        .lines = {"no controls on this page"}},
       {.what = "no address", .with_manifest = true, .with_controls = true, .url = "", .lines = {"url is empty"}},
+      {.what = "a blank window named after the site", .with_manifest = true, .with_controls = true,
+       .url = "about:blank#://www.example.com/login",
+       .lines = {"no manifests: a 'about' address belongs to no site, only http and https addresses do"}},
+      {.what = "a web address without a host", .with_manifest = true, .with_controls = true,
+       .url = "https:///www.example.com/login", .lines = {"no manifests: a 'https' address belongs to no site"}},
   };
   for (const end_case_t& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -337,6 +342,11 @@ TEST_F(Recognition, WebDomainName) {
   nsCOMPtr<nsIDOMDocument> empty = h_.activate(blank);
   EXPECT_EQ(h_.recognizer().web_domain_name(empty), u"");
   EXPECT_TRUE(trace.contains("empty url"));
+  // A window named after a site where no URL parser reads a host shows no domain.
+  docmodel::page_t named("about:blank#://login.bank.test/");
+  nsCOMPtr<nsIDOMDocument> window = h_.activate(named);
+  EXPECT_EQ(h_.recognizer().web_domain_name(window), u"");
+  EXPECT_TRUE(trace.contains("no domain: a 'about' address belongs to no site")) << trace.dump();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "include_extension/recognition/public_suffix.h"
+#include "manifest/sites/public_suffix.h"
 
 #include <unordered_set>
 #include <vector>
 
-namespace qvext::recognition {
+namespace sites {
 namespace {
 
 std::vector<std::string_view> split_rules() {
@@ -101,4 +101,4 @@ std::string registrable_domain(std::string_view host) {
   return name.substr(starts[suffix - 1]);
 }
 
-}  // namespace qvext::recognition
+}  // namespace sites

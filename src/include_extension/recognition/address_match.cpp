@@ -67,22 +67,34 @@ bool alike_by_last_labels(const address_parts_t& page, const address_parts_t& pa
          iequals_ascii(page.port, pattern.port);
 }
 
-// A form that asks for no address check is matched on its fields wherever the lookup table
-// loads it. The table files manifests under the last two labels of the host, so under a suffix
+// The lookup table files manifests under the last two labels of the host, so under a suffix
 // of two labels or more (co.uk, a hosting service's user pages) one key holds every owner's
-// manifests and would offer each one's form on all the others' pages. There such a form takes
-// part only when one of its own addresses names the page's registrable domain; elsewhere the
-// key is one owner's, and the form keeps the freedom its author gave it.
-comparison_t unchecked_match(const manifests::detection& detection, std::string_view page) {
-  const address_parts_t parts = split_address(page);
-  if (parts.host.empty() || public_suffix(parts.host).find('.') == std::string::npos) return {match_unchecked};
-  const std::string site = registrable_domain(parts.host);
+// manifests. True when the page's host lies under such a suffix.
+bool shares_lookup_key(std::string_view page_host) {
+  return !page_host.empty() && public_suffix(page_host).find('.') != std::string::npos;
+}
+
+// Whether one of the form's own addresses (original, match or quick-link address) names the
+// registrable domain `site`.
+bool names_domain(const manifests::detection& detection, const std::string& site) {
   for (const std::string* own : {&detection.web_ourl, &detection.web_murl, &detection.web_qurl}) {
     if (own->empty()) continue;
     const manifests::match_pattern parsed = manifests::parse_match_pattern(platform::utf8_to_utf16(*own));
     const address_parts_t form = split_address(platform::utf16_to_utf8(parsed.pattern));
-    if (!form.host.empty() && registrable_domain(form.host) == site) return {match_unchecked};
+    if (!form.host.empty() && registrable_domain(form.host) == site) return true;
   }
+  return false;
+}
+
+// A form that asks for no address check is matched on its fields wherever the lookup table
+// loads it. Where the page's lookup key holds every owner's manifests, such a form would be
+// offered on all the others' pages: there it takes part only when one of its own addresses
+// names the page's registrable domain; elsewhere the key is one owner's, and the form keeps the
+// freedom its author gave it.
+comparison_t unchecked_match(const manifests::detection& detection, std::string_view page) {
+  const address_parts_t parts = split_address(page);
+  if (!shares_lookup_key(parts.host)) return {match_unchecked};
+  if (names_domain(detection, registrable_domain(parts.host))) return {match_unchecked};
   return {match_different, refusal_t::shared_suffix};
 }
 
@@ -177,6 +189,14 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
   if (result.kind == match_different)
     QV_TRACE(QV_LEVEL(0C) "  URL DOES NOT MATCH: '%s'", dom::address_for_trace_utf8(address).c_str());
   return result.kind;
+}
+
+bool manifest_names_site(const manifests::manifest& manifest, std::string_view page_host) {
+  if (!shares_lookup_key(page_host)) return true;
+  const std::string site = registrable_domain(page_host);
+  for (const manifests::form& form : manifest.forms)
+    if (names_domain(form.detection, site)) return true;
+  return false;
 }
 
 std::u16string address_domain(std::u16string_view address) { return manifest_locations::url_domain(address); }

@@ -81,6 +81,12 @@ comparison_t compare_wildcard(std::string_view address, std::string_view pattern
 // page whose scheme is not http or https every form gets 2.
 std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address);
 
+// Whether a manifest may speak for the site of a page whose host is `page_host`: under a suffix
+// whose lookup key other owners share (two labels or more), only when an address of one of its
+// forms names the page's registrable domain; on any other host always, as the key is then one
+// owner's. The rule that a form checking no address follows, applied to a whole manifest.
+bool manifest_names_site(const manifests::manifest& manifest, std::string_view page_host);
+
 // The domain of an address as the lookup table keys it and the feedback display shows it: the
 // host with its port, from its second-last label on ("login.example.com:443" gives
 // "example.com:443"; a host of one or two labels is its own domain). Letter case is kept. Empty

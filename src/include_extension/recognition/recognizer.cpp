@@ -100,6 +100,7 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
              parts.scheme.c_str());
     return false;
   }
+  state.page_host = parts.host;
   state.manifests = sources_.manifests->load_for_address(address);
   if (state.manifests.empty()) {
     QV_TRACE("nothing loaded");
@@ -194,8 +195,8 @@ page_facts_t page_recognizer_t::page_facts(nsISupports* active_document) {
   facts.has_state = true;
   facts.trained = !state.recognized.empty();
   facts.password_change = is_password_change_screen(state);
-  facts.loaded_filenames.reserve(state.manifests.size());
-  for (const manifests::manifest& m : state.manifests) facts.loaded_filenames.push_back(m.filename);
+  // Only the page's own site's manifests are named to the Agent (see site_manifests).
+  for (const manifests::manifest* m : site_manifests(state)) facts.loaded_filenames.push_back(m->filename);
   if (facts.trained) facts.first_recognized = manifests::full_name(state.manifest_of(state.recognized.front()));
   return facts;
 }

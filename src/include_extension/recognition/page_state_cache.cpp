@@ -128,9 +128,11 @@ manifest_icon_options_t CPageStateCache::page_manifest_options(nsISupports* acti
   bool found = false;
   if (get_page_state(active_document, state) && state.recognized.size() == 1) {
     const manifests::manifest& m = state.manifest_of(state.recognized.front());
-    if (const manifests::form* form = manifests::find_form(m, m.currentform)) {
-      options.icon_key = form->options.iconkey;
-      options.icon_location = form->options.iconlocation;
+    // The current form is a position, as recognition keeps it.
+    if (m.currentform >= 0 && std::size_t(m.currentform) < m.forms.size()) {
+      const manifests::form& form = m.forms[std::size_t(m.currentform)];
+      options.icon_key = form.options.iconkey;
+      options.icon_location = form.options.iconlocation;
       found = true;
     }
   }

@@ -137,9 +137,11 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
     for (const candidate_t& c : matched)
       if (option_word(c) == best) state.recognized.push_back(c);
   }
+  // The current form is a position in the manifest's forms: form numbers need not be distinct
+  // nor equal to positions.
   if (state.recognized.size() == 1) {
     const candidate_t& only = state.recognized.front();
-    state.manifest_of(only).currentform = state.form_of(only).fcontext.name;
+    state.manifest_of(only).currentform = std::int32_t(only.form);
   }
   if (state.recognized.empty())
     QV_TRACE("Not recognized");
@@ -180,7 +182,7 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const 
     if (!pick || *pick >= state.recognized.size()) return std::nullopt;
     const candidate_t& c = state.recognized[*pick];
     chosen = state.manifest_of(c);
-    chosen->currentform = state.form_of(c).fcontext.name;
+    chosen->currentform = std::int32_t(c.form);
   }
   // The Agent names the fields to fill by accid.
   for (manifests::form& form : chosen->forms)

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "docmodel/object.h"
 #include "docmodel/snapshot.h"
+#include "include_extension/controls/Controls.h"
 #include "platform/utf.h"
+#include "qvfflab/page_picture.h"
 #include "xpcom/ns_string.h"
 #include "xpcom/single_interface.h"
 
@@ -73,12 +78,47 @@ docmodel::page_t* scenario_t::page(const std::string& name) {
   return nullptr;
 }
 
-void scenario_t::print_actions(const std::string& name, docmodel::page_t& page) {
+namespace {
+
+// One action as a JSON object, for programs that repeat the actions on a live page.
+std::string action_json(const std::string& doc_name, const docmodel::action_t& a) {
+  nlohmann::json j = {{"doc", doc_name},
+                      {"document", a.document},
+                      {"frame", a.frame_path},
+                      {"position", a.position},
+                      {"tag", a.tag},
+                      {"action", docmodel::kind_name(a.kind)},
+                      {"target", a.target},
+                      {"text", a.text()}};
+  switch (a.kind) {
+    case docmodel::action_kind_t::set_value: j["value"] = a.value; break;
+    case docmodel::action_kind_t::set_checked:
+    case docmodel::action_kind_t::set_selected_index: j["number"] = a.number; break;
+    case docmodel::action_kind_t::set_attribute: j["name"] = a.name, j["value"] = a.value; break;
+    case docmodel::action_kind_t::remove_attribute:
+    case docmodel::action_kind_t::create_event: j["name"] = a.name; break;
+    case docmodel::action_kind_t::dispatch_event:
+      j["name"] = a.name;
+      j["event"] = {{"bubbles", a.event.can_bubble}, {"cancelable", a.event.cancelable},
+                    {"keyCode", a.event.key_code}, {"charCode", a.event.char_code},
+                    {"ctrl", a.event.ctrl}, {"alt", a.event.alt}, {"shift", a.event.shift}, {"meta", a.event.meta}};
+      break;
+    default: break;
+  }
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void scenario_t::print_actions(const std::string& name, docmodel::page_t& page, bool json) {
   const auto& actions = page.actions();
   std::size_t& shown = actions_shown_[name];
   for (; shown < actions.size(); ++shown) {
     const docmodel::action_t& a = actions[shown];
-    std::printf("action %s [%s] %s\n", name.c_str(), a.document.c_str(), a.text().c_str());
+    if (json)
+      std::printf("action-json %s\n", action_json(name, a).c_str());
+    else
+      std::printf("action %s [%s] %s\n", name.c_str(), a.document.c_str(), a.text().c_str());
   }
 }
 
@@ -122,7 +162,7 @@ bool scenario_t::step(const std::vector<std::string>& w) {
   bool needs_client = cmd != "page" && cmd != "blank" && cmd != "prompt-doc" && cmd != "prompt" && cmd != "agent" &&
                       cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
                       cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
-                      cmd != "menu-command" && cmd != "agent-action";
+                      cmd != "menu-command" && cmd != "agent-action" && cmd != "picture";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -161,10 +201,14 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {
       component_host_t::pump();
-    } else if (cmd == "actions") {  // actions NAME: what was done to the page since the last time
+    } else if (cmd == "actions") {  // actions NAME [json]: what was done to the page since the last time
       docmodel::page_t* p = page(arg(1));
       if (!p) return false;
-      print_actions(arg(1), *p);
+      if (!arg(2).empty() && arg(2) != "json") {
+        std::printf("error: actions takes a document and optionally 'json', not '%s'\n", arg(2).c_str());
+        return false;
+      }
+      print_actions(arg(1), *p, arg(2) == "json");
       std::printf("actions %s end\n", arg(1).c_str());
     } else if (cmd == "value") {  // value NAME ID-OR-NAME
       docmodel::page_t* p = page(arg(1));
@@ -273,6 +317,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       return agent_action(w);
     } else if (cmd == "activate-timed") {  // activate-timed NAME MS [dofillin]
       return activate_timed(w);
+    } else if (cmd == "picture") {  // picture NAME OUT.html [--show-values]
+      return picture(w);
     } else if (cmd == "release") {
       host_.release_component();
     } else {
@@ -396,6 +442,57 @@ bool scenario_t::activate_timed(const std::vector<std::string>& w) {
   if (last_write < 0) std::printf("timing %s returned=%.3f no-fill-in\n", name.c_str(), returned);
   else
     std::printf("timing %s returned=%.3f last-write=%.3f submit=%.3f\n", name.c_str(), returned, last_write, submitted);
+  return true;
+}
+
+bool scenario_t::picture(const std::vector<std::string>& w) {
+  namespace pic = qvfflab::picture;
+  const std::string name = w.size() > 1 ? w[1] : std::string();
+  const std::string out = w.size() > 2 ? w[2] : std::string();
+  const bool show_values = w.size() > 3 && w[3] == "--show-values";
+  if (out.empty() || (w.size() > 3 && !show_values) || w.size() > 4) {
+    std::printf("error: picture takes NAME OUT.html [--show-values]\n");
+    return false;
+  }
+  docmodel::page_t* p = page(name);
+  if (!p) return false;
+  // The controls as the component collects them, and what the page's log says was written
+  // into them; values written show as dots unless asked for, passwords always.
+  qvext::controls::ffcontrols controls(p->document());
+  controls.snapshot("");
+  pic::picture_t picture = pic::page_picture(*p, controls, true);
+  picture.page = name;
+  const pic::page_geometry_t geometry(*p);
+  const pic::fill_log_t log = pic::read_fill_log(*p, controls);
+  pic::mark_fill(picture, geometry, *p, log, show_values);
+
+  pic::section_t writes{"Fill-in", "What the page's action log holds, in order.", {"document", "element", "what", "control"}, {}};
+  for (const pic::written_t& x : log.writes) {
+    const bool password = x.control && picture.controls[*x.control].kind == "psw";
+    writes.rows.push_back({x.action->document, x.action->target, pic::written_text(*x.action, password, show_values),
+                           x.control ? "#" + std::to_string(*x.control) : "none"});
+  }
+  std::string submit = "no submit";
+  if (log.submit)
+    submit = std::string(log.submit->action->kind == docmodel::action_kind_t::click ? "submit: click on "
+                                                                                     : "submit: Enter key on ") +
+             log.submit->action->target;
+  picture.summary = {pic::controls_summary(picture), "over the layout's boxes",
+                     log.writes.empty() ? "no fill-in yet"
+                                        : "fill-in: " + std::to_string(log.writes.size()) + " values written, " + submit};
+  if (!show_values && !log.writes.empty()) picture.notes.push_back("Values written show as dots.");
+  picture.sections.push_back(std::move(writes));
+
+  const std::string html = pic::render_html(picture);
+  std::ofstream file(std::filesystem::u8path(out), std::ios::binary);
+  file.write(html.data(), std::streamsize(html.size()));
+  file.close();
+  if (!file) {
+    std::printf("error: picture: cannot write %s\n", out.c_str());
+    return false;
+  }
+  std::printf("picture %s controls=%llu written=%llu\n", name.c_str(), static_cast<unsigned long long>(controls.count()),
+              static_cast<unsigned long long>(log.writes.size()));
   return true;
 }
 

@@ -97,6 +97,11 @@ TEST(DevBrowser, HookAndMenuStepsRefuseWhatTheyCannotDo) {
        .error = "error: no document 'nosuch'"},
       {.what = "a timed activation without a time", .scenario = "blank a https://bank.test/\nactivate-timed a\n",
        .error = "error: activate-timed needs milliseconds"},
+      {.what = "a picture without a file", .scenario = "blank a https://bank.test/\npicture a\n",
+       .error = "error: picture takes NAME OUT.html [--show-values]"},
+      {.what = "a picture with a bad option", .scenario = "blank a https://bank.test/\npicture a x.html --values\n",
+       .error = "error: picture takes NAME OUT.html [--show-values]"},
+      {.what = "a picture of no document", .scenario = "picture nosuch x.html\n", .error = "error: no document 'nosuch'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,6 +133,26 @@ TEST(DevBrowser, ActionsShowWhatTheComponentDidSinceTheLastLook) {
   EXPECT_EQ(out.find("action a [https://bank.test/login?session=1] setAttribute"),
             out.rfind("action a [https://bank.test/login?session=1] setAttribute"))
       << "an action is shown once\n" << out;
+}
+
+// With "json", each action is a JSON object that adds the locator naming its element alone:
+// the frame path, the position in document order and the tag.
+TEST(DevBrowser, ActionsAsJsonCarryALocatorThatNamesOneElement) {
+  DWORD exit_code = 99;
+  std::string out = run_dev_browser(
+      "blank a https://bank.test/login\n"
+      "agent open\n"
+      "initialize\n"
+      "activate a\n"
+      "actions a json\n"
+      "actions a jsn\n"
+      "uninitialize\n",
+      exit_code);
+  EXPECT_EQ(exit_code, 1u) << "a second word other than json is an error\n" << out;
+  expect_in_order(out, {"action-json {\"action\":\"setAttribute\",\"doc\":\"a\",\"document\":\"https://bank.test/login\","
+                        "\"frame\":[],\"name\":\"qvffagent_docid\",\"position\":0,\"tag\":\"html\",\"target\":\"html@0\",",
+                        "actions a end\n", "error: actions takes a document and optionally 'json', not 'jsn'\n"});
+  EXPECT_EQ(out.find("action a ["), std::string::npos) << "no text lines with json\n" << out;
 }
 
 TEST(DevBrowser, ValueReadsAnElementByIdOrNameInAnyFrame) {

@@ -268,17 +268,14 @@ void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, co
   std::u16string_view opener = xpcom::view_of(opener_uri);
   // The opener's address is traced like any document address: without its query part.
   QV_TRACE("asInURI = %s", qvext::dom::address_for_trace_utf8(opener).c_str());
-  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
-  static_cast<void>(qvext::dom::SetDocAttr(doc, qvext::documents::kWindowUriAttribute, opener));  // traced when it fails
+  documents_.mark_popup(document, opener);
   load(browser, document);
   QV_TRACE("done");
 }
 
 void CExtensionImpl::window_unload(nsISupports* browser, nsISupports* document, PRBool* handled) {
   if (!take_popup_event(browser, document, handled)) return;
-  unload(document);
-  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
-  static_cast<void>(qvext::dom::RemoveDocAttr(doc, qvext::documents::kWindowUriAttribute));  // traced when it fails
+  unload(document);  // its recorded address and the mirror go with it
 }
 
 void CExtensionImpl::dom_node_modified(nsISupports* element, PRBool* has_controls) {

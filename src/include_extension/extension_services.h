@@ -31,7 +31,8 @@ struct page_facts_t {
   bool has_state = false;        // recognition stored a page state for the document
   bool trained = false;          // at least one form was recognized
   bool password_change = false;  // nothing recognized, but a password-change screen of the site
-  std::vector<std::string> loaded_filenames;  // `filename` of every manifest loaded, in load order
+  std::vector<std::string> loaded_filenames;  // `filename` of every manifest loaded for the page's own
+                                              // site (recognition/page_state_cache.h), in load order
   std::string first_recognized;               // full name of the first recognized manifest
 };
 

@@ -9,6 +9,8 @@
 #include "include_extension/controls/text.h"
 #include "include_extension/dom/TraceAddress.h"
 #include "include_extension/controls/categories.h"
+#include "manifest/sites/address.h"
+#include "manifest/sites/public_suffix.h"
 
 QV_TRACE_SOURCE(QV_CONTROLS_TRACE_SOURCE);
 
@@ -33,8 +35,61 @@ void errorf(nsresult status, const char* format, int value) {
   tracecore::error(text, status);
 }
 
-// The documents of the frames of `document`, depth-first, each frame's own frames after it.
-void frame_documents(nsIDOMDocument* document, std::vector<nsCOMPtr<nsIDOMDocument>>& out, int depth) {
+// The address of an HTML document (empty for any other document, or when it cannot be read).
+std::u16string document_url(nsIDOMDocument* document) {
+  xpcom::ns_string_t address;
+  nsCOMPtr<nsIDOMHTMLDocument> cphtmldoc = do_QueryInterface(document);
+  if (NS_SUCCEEDED(NSPTR(cphtmldoc)) && NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(address)))) return address.u16();
+  return {};
+}
+
+// The registrable domain of the page's address; none when the page belongs to no site.
+std::optional<std::string> site_of(std::u16string_view address) {
+  const std::string text = utf8(address);
+  const sites::address_t parsed = sites::parse_address(text);
+  if (!sites::names_site(parsed)) return std::nullopt;
+  return sites::registrable_domain(parsed.host);
+}
+
+// Whether a frame's document takes part in the page's controls. A frame of another site (an
+// advertisement, a widget, a comment box) may carry a form with the same form, id and name as
+// the site's own, or extra password fields; its controls would then receive the site's
+// credentials, or change which of the site's forms match. So only documents of the page's own
+// registrable domain take part; a frame at about:blank or about:srcdoc, which the script of
+// the document holding it built, belongs to that document's site; a frame at any other address
+// (data:, javascript:, file:, none) is another site's. Each frame left out is traced with the
+// reason.
+bool frame_takes_part(std::u16string_view address, bool holder_takes_part, const std::optional<std::string>& page_site) {
+  const std::string text = utf8(address);
+  if (sites::is_blank_or_srcdoc(text)) {
+    if (!holder_takes_part)
+      QV_TRACE(QV_LEVEL(04) "frame '%s' left out: it lies in a frame of another site",
+               qvext::dom::address_for_trace_utf8(address).c_str());
+    return holder_takes_part;
+  }
+  const sites::address_t parsed = sites::parse_address(text);
+  if (!sites::names_site(parsed)) {
+    QV_TRACE(QV_LEVEL(04) "frame '%s' left out: a '%s' address belongs to no site",
+             qvext::dom::address_for_trace_utf8(address).c_str(), std::string(parsed.scheme).c_str());
+    return false;
+  }
+  const std::string site = sites::registrable_domain(parsed.host);
+  if (page_site && site == *page_site) return true;
+  QV_TRACE(QV_LEVEL(04) "frame '%s' left out: its site '%s' is not the page's '%s'",
+           qvext::dom::address_for_trace_utf8(address).c_str(), site.c_str(), page_site ? page_site->c_str() : "");
+  return false;
+}
+
+struct page_document_t {
+  nsCOMPtr<nsIDOMDocument> document;
+  std::u16string url;
+};
+
+// The documents of the frames of `document` that take part, depth-first, each frame's own
+// frames after it. The frames of a frame left out are still walked: one of them may show the
+// page's own site again.
+void frame_documents(nsIDOMDocument* document, bool holder_takes_part, const std::optional<std::string>& page_site,
+                     std::vector<page_document_t>& out, int depth) {
   if (depth >= kMaxFrameDepth) {
     QV_TRACE(QV_LEVEL(04) "frames nested deeper than %d levels are skipped", kMaxFrameDepth);
     return;
@@ -52,8 +107,14 @@ void frame_documents(nsIDOMDocument* document, std::vector<nsCOMPtr<nsIDOMDocume
     if (NS_FAILED(NSOK(frames->Item(i, getter_AddRefs(frame)))) || NS_FAILED(NSPTR(frame)) ||
         NS_FAILED(NSOK(frame->GetDocument(getter_AddRefs(frameDocument)))))
       continue;
-    out.push_back(frameDocument);
-    if (frameDocument) frame_documents(frameDocument, out, depth + 1);
+    if (!frameDocument) {
+      out.push_back({});  // traced as a null document when its controls are collected
+      continue;
+    }
+    std::u16string url = document_url(frameDocument);
+    const bool part = frame_takes_part(url, holder_takes_part, page_site);
+    if (part) out.push_back({frameDocument, std::move(url)});
+    frame_documents(frameDocument, part, page_site, out, depth + 1);
   }
 }
 
@@ -66,10 +127,11 @@ const char16_t* const ffcontrols::s_aesEnumTags[3] = {u"input", u"textbox", u"se
 // control collected so far, strings and all, each time.
 struct ffcontrols::document_lists_t {
   nsCOMPtr<nsIDOMDocument> document;
+  std::u16string url;
   std::array<nsCOMPtr<nsIDOMNodeList>, 3> lists;
   std::array<PRUint32, 3> lengths{};
 
-  explicit document_lists_t(nsCOMPtr<nsIDOMDocument> d) : document(std::move(d)) {
+  explicit document_lists_t(page_document_t d) : document(std::move(d.document)), url(std::move(d.url)) {
     if (!document) return;
     for (std::size_t t = 0; t < lists.size(); ++t) {
       nsCOMPtr<nsIDOMNodeList> list;
@@ -86,19 +148,32 @@ struct ffcontrols::document_lists_t {
 
 ffcontrols::ffcontrols(nsIDOMDocument* top) {
   QV_SCOPE("ffcontrols");
-  std::vector<nsCOMPtr<nsIDOMDocument>> documents;
-  if (top) frame_documents(top, documents, 0);
-  documents.emplace_back(top);
+  std::vector<page_document_t> documents;
+  if (top) {
+    std::u16string url = document_url(top);
+    frame_documents(top, true, site_of(url), documents, 0);
+    documents.push_back({top, std::move(url)});
+  } else {
+    documents.emplace_back();
+  }
   std::vector<document_lists_t> pages;
   pages.reserve(documents.size());
   std::size_t nodes = 0;
-  for (nsCOMPtr<nsIDOMDocument>& d : documents) nodes += pages.emplace_back(std::move(d)).total();
+  for (page_document_t& d : documents) nodes += pages.emplace_back(std::move(d)).total();
   controls_.reserve(nodes);
   // The key table gets a text per control (a few dozen bytes), the key version once and each
   // form's name once; forms are far fewer than their controls, and a page with more grows it.
   table_.reserve(nodes + 1 + nodes / 4, 32 * nodes);
   form_memo_t forms;
-  for (std::size_t k = 0; k < pages.size(); ++k) collect(pages[k], k + 1 == pages.size(), forms);
+  spans_.reserve(pages.size());
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const bool is_top = k + 1 == pages.size();
+    if (is_top) top_begin_ = controls_.size();
+    document_span_t& span = spans_.emplace_back();
+    span.begin = controls_.size();
+    collect(pages[k], is_top, forms);
+    span.end = controls_.size();
+  }
 }
 
 void ffcontrols::collect(const document_lists_t& page, bool top, form_memo_t& forms) {
@@ -107,11 +182,8 @@ void ffcontrols::collect(const document_lists_t& page, bool top, form_memo_t& fo
     QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
     return;
   }
-  std::string url;
-  xpcom::ns_string_t address;
-  nsCOMPtr<nsIDOMHTMLDocument> cphtmldoc = do_QueryInterface(document);
-  if (NS_SUCCEEDED(NSPTR(cphtmldoc)) && NS_SUCCEEDED(NSOK(cphtmldoc->GetURL(address)))) url = utf8(address.view());
-  QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", qvext::dom::address_for_trace_utf8(address.view()).c_str());
+  const std::string url = utf8(page.url);
+  QV_TRACE_CAT(cat_controls, QV_LEVEL(06) "Building for: %s", qvext::dom::address_for_trace_utf8(page.url).c_str());
   for (std::size_t t = 0; t < page.lists.size(); ++t) {
     nsIDOMNodeList* list = page.lists[t];
     if (!list) continue;
@@ -146,11 +218,23 @@ std::optional<std::size_t> ffcontrols::text_positions_t::find(std::string_view t
   return first[*at];
 }
 
+bool ffcontrols::designates_before(std::size_t a, std::size_t b) const noexcept {
+  const bool a_top = a >= top_begin_, b_top = b >= top_begin_;
+  return a_top != b_top ? a_top : a < b;
+}
+
+template <class Visit>
+void ffcontrols::for_each_in_preference(Visit visit) const {
+  for (std::size_t i = top_begin_; i < controls_.size(); ++i) visit(i);
+  for (std::size_t i = 0; i < top_begin_ && i < controls_.size(); ++i) visit(i);
+}
+
 void ffcontrols::build_index() const {
   index_t index;
   index.first_by_entry.assign(table_.size(), 0);
   std::string scratch;
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
+  // Visited in the order in which they are preferred, so that the first one recorded wins.
+  for_each_in_preference([&](std::size_t i) {
     const std::optional<std::size_t> entry = key_c1_index(controls_[i].key);
     if (entry && *entry < table_.size()) {
       std::uint32_t& first = index.first_by_entry[*entry];
@@ -158,7 +242,7 @@ void ffcontrols::build_index() const {
     } else {
       index.others.add(key_c1(controls_[i].key, &table_, scratch), i);
     }
-  }
+  });
   index_ = std::move(index);
 }
 
@@ -168,7 +252,7 @@ std::optional<std::size_t> ffcontrols::exact_position(std::string_view c1) const
   if (const std::optional<std::size_t> entry = table_.find(c1);
       entry && *entry < index_->first_by_entry.size() && index_->first_by_entry[*entry] != 0) {
     const std::size_t at = index_->first_by_entry[*entry] - 1;
-    if (!best || at < *best) best = at;
+    if (!best || designates_before(at, *best)) best = at;
   }
   return best;
 }
@@ -178,8 +262,9 @@ const ffcontrols::text_positions_t& ffcontrols::secondary(
   if (!map) {
     map.emplace();
     std::string scratch;
-    for (std::size_t i = 0; i < controls_.size(); ++i)
+    for_each_in_preference([&](std::size_t i) {
       if (auto p = part(key_c1(controls_[i].key, &table_, scratch))) map->add(*p, i);
+    });
   }
   return *map;
 }
@@ -192,7 +277,7 @@ std::optional<std::size_t> ffcontrols::find_control_index(const manifests::field
   std::optional<std::size_t> best = exact_position(b);
   auto consider = [&](const text_positions_t& map, std::string_view text) {
     const std::optional<std::size_t> at = map.find(text);
-    if (at && (!best || *at < *best)) best = at;
+    if (at && (!best || designates_before(*at, *best))) best = at;
   };
   if (auto s = c1_stripped(b)) consider(secondary(index_->stripped, c1_stripped), *s);
   if (!b.empty() && b.back() == '.') consider(secondary(index_->form_and_id, c1_form_and_id), b);

@@ -1,11 +1,18 @@
 // ffcontrols: every usable form control of a page (the top document and the documents of all
-// its frames, at any depth) and the questions the core asks about them: counts, which control
-// a manifest field designates, whether a manifest form matches, where a control is, the
-// snapshot for training, and the fill-in (FillIn.cpp).
+// its frames of the same site, at any depth) and the questions the core asks about them: counts,
+// which control a manifest field designates, whether a manifest form matches, where a control
+// is, the snapshot for training, and the fill-in (FillIn.cpp).
+//
+// Only the page's own site's documents take part: a frame whose address has another
+// registrable domain than the top document's, or names no site (data:, javascript:, file:),
+// is left out with its controls and traced; a frame at about:blank or about:srcdoc belongs to
+// the site of the document that holds it. So a third party's frame neither receives a value,
+// nor adds to the page's password fields, nor has its form submitted.
 //
 // Collection order: frame documents depth-first (a frame's own frames right after it), then
 // the top document; within each document all inputs, then XUL text boxes, then lists, each
-// in document order. An ffcontrols holds references into the page: it must not outlive it.
+// in document order. A field that designates controls of several documents designates the top
+// document's first. An ffcontrols holds references into the page: it must not outlive it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +34,12 @@ class ffcontrols {
   // The tags collected, in collection order.
   static const char16_t* const s_aesEnumTags[3];
 
+  // The positions of one document's controls: [begin, end).
+  struct document_span_t {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+
   // Collects the controls of `top` and its frames.
   explicit ffcontrols(nsIDOMDocument* top);
   ffcontrols(const ffcontrols&) = delete;
@@ -39,9 +52,12 @@ class ffcontrols {
   std::size_t count() const noexcept { return controls_.size(); }
   bool has_password_field() const noexcept { return passwords_ > 0; }
   std::size_t password_field_count() const noexcept { return passwords_; }
+  // The controls of each document taking part, in collection order: the top document's last.
+  const std::vector<document_span_t>& document_spans() const noexcept { return spans_; }
 
-  // Position of the first control (in collection order) that the field designates, its key
-  // decoded with `field_table` (none: keys written as text).
+  // Position of the control that the field designates, its key decoded with `field_table`
+  // (none: keys written as text): the first in collection order among the top document's
+  // controls, else among its frames'.
   std::optional<std::size_t> find_control_index(const manifests::field& field, const key_table_t* field_table) const;
   const ffcontrol* find_control(const manifests::field& field, const key_table_t* field_table) const;
   // The rectangle of the designated control; E_FAIL when none is designated.
@@ -60,7 +76,8 @@ class ffcontrols {
   // Fills the manifest's current form with the profile and submits when it asks to
   // (FillIn.cpp).
   static nsresult send(const manifests::manifest& manifest, ffcontrols& controls, const fill_profile_t& profile);
-  // Fills a password-change form: its password fields get profile items 0 and 1 by position.
+  // Fills a password-change form: the password fields of one document, the one holding the
+  // most of them (the top document first), get profile items 0 and 1 by position.
   static nsresult send_change_password(ffcontrols& controls, const fill_profile_t& profile);
 
   // Whether the subtree of `element` holds any usable control.
@@ -69,6 +86,11 @@ class ffcontrols {
  private:
   struct document_lists_t;
   void collect(const document_lists_t& page, bool top, form_memo_t& forms);
+  // Whether the control at `a` is preferred to the one at `b` when a field designates both.
+  bool designates_before(std::size_t a, std::size_t b) const noexcept;
+  // Visits every position in the order designates_before prefers.
+  template <class Visit>
+  void for_each_in_preference(Visit visit) const;
   void build_index() const;
   template <class Take>
   std::vector<control_record_t> records(std::string_view text, Take take);
@@ -76,6 +98,8 @@ class ffcontrols {
   std::vector<ffcontrol> controls_;
   key_table_t table_;
   std::size_t passwords_ = 0;
+  std::vector<document_span_t> spans_;
+  std::size_t top_begin_ = 0;  // the top document's controls start here
 
   // Lookup of designated controls, built on first use: the first position by c1, by the text
   // after the form part (unnamed forms) and by form and id. A control's c1 is an entry of the

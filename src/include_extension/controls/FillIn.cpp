@@ -186,6 +186,28 @@ nsresult submit(nsIDOMHTMLInputElement* target) {
   return sendEnter(document, target);
 }
 
+std::size_t password_count(const ffcontrols& controls, ffcontrols::document_span_t span) {
+  std::size_t n = 0;
+  for (std::size_t i = span.begin; i < span.end; ++i) n += controls.controls()[i].type == kind_psw;
+  return n;
+}
+
+// The document with the most password fields, the top document when it has as many as any.
+ffcontrols::document_span_t password_document(const ffcontrols& controls) {
+  const std::vector<ffcontrols::document_span_t>& spans = controls.document_spans();
+  if (spans.empty()) return {};
+  ffcontrols::document_span_t best = spans.back();
+  std::size_t most = password_count(controls, best);
+  for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+    const std::size_t n = password_count(controls, spans[k]);
+    if (n > most) best = spans[k], most = n;
+  }
+  if (most < controls.password_field_count())
+    QV_TRACE(QV_LEVEL(04) "%d password field(s) of other documents left out",
+             int(controls.password_field_count() - most));
+  return best;
+}
+
 void traceSkippedField(const manifests::field& field) {
   QV_TRACE_CAT(cat_controls, QV_LEVEL(01) "IE field skipped: <%s>, useit = %d, isbtn = %d, path = %s",
                field_type_name(field.type).c_str(), int(field.useit), int(field.type == manifests::ft_button),
@@ -318,7 +340,10 @@ nsresult ffcontrols::send_change_password(ffcontrols& controls, const fill_profi
     QV_TRACE_ERROR("bad change password profile", NS_ERROR_UNEXPECTED);
     return NS_ERROR_UNEXPECTED;
   }
-  const std::size_t n = controls.password_field_count();
+  // The passwords go into one document only, the one whose password fields make the form: the
+  // fields of the page's other documents belong to other forms.
+  const ffcontrols::document_span_t span = password_document(controls);
+  const std::size_t n = password_count(controls, span);
   if (n < 2) {
     QV_TRACE_ERROR("less 2 password on the form", NS_ERROR_UNEXPECTED);
     return NS_ERROR_UNEXPECTED;
@@ -327,7 +352,8 @@ nsresult ffcontrols::send_change_password(ffcontrols& controls, const fill_profi
   std::size_t p = n == 2 ? 1 : 0;
   const manifests::field defaults;
   nsresult rv = NS_OK;
-  for (const ffcontrol& control : controls.controls()) {
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    const ffcontrol& control = controls.controls()[i];
     if (control.type != kind_psw) continue;
     rv = write_value(control, defaults, profile.items[p]);
     if (p == 0) p = 1;

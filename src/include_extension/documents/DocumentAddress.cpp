@@ -1,6 +1,5 @@
 #include "include_extension/documents/DocumentAddress.h"
 
-#include "include_extension/dom/Utils.h"
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 #include "xpcom/dom/nsIDOMHTMLDocument.h"
@@ -8,8 +7,51 @@
 #include "xpcom/ns_string.h"
 
 namespace qvext::documents {
+namespace {
 
-using qvext::dom::GetDocAttr;
+// The canonical identity: the same pointer for every interface of one object.
+nsCOMPtr<nsISupports> identity_of(nsISupports* document) { return do_QueryInterface(document); }
+
+}  // namespace
+
+void popup_addresses_t::mark(nsISupports* document, std::u16string_view opener) {
+  nsCOMPtr<nsISupports> key = identity_of(document);
+  if (!key) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  entries_[key.get()] = entry_t{key, std::u16string(opener)};
+}
+
+void popup_addresses_t::unmark(nsISupports* document) {
+  nsCOMPtr<nsISupports> key = identity_of(document);
+  if (!key) return;
+  entry_t gone;  // released after the lock: a document's release may run code of its own
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(key.get());
+    if (it == entries_.end()) return;
+    gone = std::move(it->second);
+    entries_.erase(it);
+  }
+}
+
+std::optional<std::u16string> popup_addresses_t::find(nsISupports* document) const {
+  nsCOMPtr<nsISupports> key = identity_of(document);
+  if (!key) return std::nullopt;
+  std::lock_guard<std::mutex> hold(lock_);
+  auto it = entries_.find(key.get());
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.opener;
+}
+
+std::size_t popup_addresses_t::size() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return entries_.size();
+}
+
+popup_addresses_t& process_popup_addresses() {
+  static popup_addresses_t addresses;
+  return addresses;
+}
 
 std::u16string document_address(nsISupports* document) {
   try {
@@ -23,8 +65,7 @@ std::u16string document_address(nsISupports* document) {
       }
       return url.u16();
     }
-    nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
-    std::u16string address = GetDocAttr(doc, kWindowUriAttribute);
+    std::u16string address = process_popup_addresses().find(document).value_or(std::u16string());
     if (address.empty()) QV_TRACE_ERROR("null document", NS_ERROR_INVALID_POINTER);
     return address;
   } catch (...) {

@@ -1,9 +1,11 @@
 #include "include_extension/documents/document_tracker.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tracecore/levels.h"
 #include "include_extension/documents/DocumentAddress.h"
+#include "include_extension/dom/Utils.h"
 #include "platform/platform.h"
 #include "tracecore/trace.h"
 
@@ -15,6 +17,19 @@ std::uint32_t system_ticks() { return platform::tick_count(); }
 }  // namespace
 
 document_tracker_t::document_tracker_t(tick_source_t ticks) : ids_(ticks ? ticks : &system_ticks) {}
+
+document_tracker_t::~document_tracker_t() {
+  for (const nsCOMPtr<nsISupports>& popup : popups_) process_popup_addresses().unmark(popup);
+}
+
+void document_tracker_t::mark_popup(nsISupports* document, std::u16string_view opener) {
+  nsCOMPtr<nsISupports> key = do_QueryInterface(document);
+  if (!key) return;
+  process_popup_addresses().mark(key, opener);
+  if (std::find(popups_.begin(), popups_.end(), key) == popups_.end()) popups_.push_back(key);
+  nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+  static_cast<void>(qvext::dom::SetDocAttr(doc, kWindowUriAttribute, opener));  // traced when it fails
+}
 
 nsCOMPtr<nsIDOMDocument> document_tracker_t::getActiveDocument() const {
   nsCOMPtr<nsIDOMDocument> document = do_QueryInterface(active_);
@@ -44,6 +59,13 @@ std::uint32_t document_tracker_t::unload(nsISupports* document) {
   if (id != 0) operations_.erase(id);
   static_cast<void>(ids_.remove(document));  // traced when the mirror stays; the record is gone
   if (profile_ids_.erase(document) != 0) static_cast<void>(profile_ids_.remove_mirror(document));
+  nsCOMPtr<nsISupports> key = do_QueryInterface(document);
+  if (auto it = std::find(popups_.begin(), popups_.end(), key); key && it != popups_.end()) {
+    process_popup_addresses().unmark(key);
+    popups_.erase(it);
+    nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
+    static_cast<void>(qvext::dom::RemoveDocAttr(doc, kWindowUriAttribute));  // traced when it fails
+  }
   return id;
 }
 

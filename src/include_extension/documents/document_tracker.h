@@ -1,7 +1,8 @@
 // The documents of one browser window as the component tracks them: which one is active, the
 // ID each was given (kept here, keyed by the document object; the page's attributes only
-// mirror it, see DocumentIds.h), and what the component has asked the Agent to do for each
-// (one operation record per document). CExtensionImpl drives it from the browser's events; the Agent's
+// mirror it, see DocumentIds.h), the opener's address of each popup document it marked
+// (DocumentAddress.h), and what the component has asked the Agent to do for each (one
+// operation record per document). CExtensionImpl drives it from the browser's events; the Agent's
 // request handlers reach it through handler_context_t.
 //
 // Everything runs on the browser's user-interface thread.
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "include_extension/documents/DocumentIds.h"
 #include "include_extension/documents/OperationRecords.h"
@@ -22,6 +25,10 @@ class document_tracker_t {
  public:
   // ticks: the clock that new document IDs come from (null: the system's tick count).
   explicit document_tracker_t(tick_source_t ticks = nullptr);
+  // The popups this window marked are unmarked.
+  ~document_tracker_t();
+  document_tracker_t(const document_tracker_t&) = delete;
+  document_tracker_t& operator=(const document_tracker_t&) = delete;
 
   // The active document asked as nsIDOMDocument, or null ("getActiveDocument = 0x..." traced).
   nsCOMPtr<nsIDOMDocument> getActiveDocument() const;
@@ -46,9 +53,14 @@ class document_tracker_t {
   // How many documents hold an ID.
   std::size_t tracked_documents() const noexcept { return ids_.size(); }
 
-  // The document leaves the window: its operation record, its ID and its profile ID go, and
-  // the reference the component held on it. Returns the ID it had (0: none), so that what else
-  // is keyed by it can go too.
+  // A popup window's document, opened by the page at `opener`: the opener's address stands in
+  // for the document's own (document_address) until the document unloads, and is mirrored into
+  // "qvffagent_windowuri".
+  void mark_popup(nsISupports* document, std::u16string_view opener);
+
+  // The document leaves the window: its operation record, its ID and its profile ID go, a
+  // popup's recorded address and its mirror, and the reference the component held on it.
+  // Returns the ID it had (0: none), so that what else is keyed by it can go too.
   std::uint32_t unload(nsISupports* document);
 
   // Starts an operation with the Agent for the document (refused while another one is under
@@ -64,6 +76,7 @@ class document_tracker_t {
   document_ids_t ids_;
   mirrored_ids_t profile_ids_{kProfileIdAttribute, "profileID", mirrored_ids_t::text_t::decimal};
   nsCOMPtr<nsISupports> active_;
+  std::vector<nsCOMPtr<nsISupports>> popups_;  // marked by this window, by identity
   operation_records_t operations_;
 };
 

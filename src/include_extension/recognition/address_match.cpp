@@ -1,9 +1,13 @@
 #include "include_extension/recognition/address_match.h"
 
+#include <optional>
+
 #include "include_extension/dom/TraceAddress.h"
 #include "include_extension/dom/status_check.h"
-#include "include_extension/recognition/public_suffix.h"
+#include "manifest/locations/url_domain.h"
 #include "manifest/match_pattern.h"
+#include "manifest/sites/address.h"
+#include "manifest/sites/public_suffix.h"
 #include "platform/utf.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -14,6 +18,8 @@ namespace qvext::recognition {
 namespace {
 
 using platform::iequals_ascii;
+using sites::public_suffix;
+using sites::registrable_domain;
 
 // The last two labels of a host, the rule that a lookup-table key follows; used only to tell
 // when the registrable domain refused what that rule would have accepted.
@@ -28,6 +34,28 @@ bool is_downgrade(const address_parts_t& page, const address_parts_t& pattern) {
   return iequals_ascii(pattern.scheme, "https") && iequals_ascii(page.scheme, "http");
 }
 
+// A page whose scheme is not http or https (about:, data:, javascript:, file:...) belongs to no
+// site, whatever its path or fragment says. An address written without a scheme is a stored
+// one, read as a host and path.
+bool names_no_site(const address_parts_t& page) {
+  return !page.scheme.empty() && (!sites::is_web_scheme(page.scheme) || page.host.empty());
+}
+
+// A pattern that names a scheme asks for it: the page must have the same one, or https where
+// the pattern says http. A pattern without a scheme matches any.
+bool other_scheme(const address_parts_t& page, const address_parts_t& pattern) {
+  if (pattern.scheme.empty() || iequals_ascii(page.scheme, pattern.scheme)) return false;
+  return !(iequals_ascii(pattern.scheme, "http") && iequals_ascii(page.scheme, "https"));
+}
+
+// The refusals every comparison makes before it looks at hosts and paths.
+std::optional<comparison_t> refused_scheme(const address_parts_t& page, const address_parts_t& pattern) {
+  if (names_no_site(page)) return comparison_t{match_different, refusal_t::no_site};
+  if (is_downgrade(page, pattern)) return comparison_t{match_different, refusal_t::downgrade};
+  if (other_scheme(page, pattern)) return comparison_t{match_different, refusal_t::other_scheme};
+  return std::nullopt;
+}
+
 bool same_owner(const address_parts_t& page, const address_parts_t& pattern) {
   return !page.host.empty() && !pattern.host.empty() && iequals_ascii(page.domain(), pattern.domain());
 }
@@ -39,22 +67,34 @@ bool alike_by_last_labels(const address_parts_t& page, const address_parts_t& pa
          iequals_ascii(page.port, pattern.port);
 }
 
-// A form that asks for no address check is matched on its fields wherever the lookup table
-// loads it. The table files manifests under the last two labels of the host, so under a suffix
+// The lookup table files manifests under the last two labels of the host, so under a suffix
 // of two labels or more (co.uk, a hosting service's user pages) one key holds every owner's
-// manifests and would offer each one's form on all the others' pages. There such a form takes
-// part only when one of its own addresses names the page's registrable domain; elsewhere the
-// key is one owner's, and the form keeps the freedom its author gave it.
-comparison_t unchecked_match(const manifests::detection& detection, std::string_view page) {
-  const address_parts_t parts = split_address(page);
-  if (parts.host.empty() || public_suffix(parts.host).find('.') == std::string::npos) return {match_unchecked};
-  const std::string site = registrable_domain(parts.host);
+// manifests. True when the page's host lies under such a suffix.
+bool shares_lookup_key(std::string_view page_host) {
+  return !page_host.empty() && public_suffix(page_host).find('.') != std::string::npos;
+}
+
+// Whether one of the form's own addresses (original, match or quick-link address) names the
+// registrable domain `site`.
+bool names_domain(const manifests::detection& detection, const std::string& site) {
   for (const std::string* own : {&detection.web_ourl, &detection.web_murl, &detection.web_qurl}) {
     if (own->empty()) continue;
     const manifests::match_pattern parsed = manifests::parse_match_pattern(platform::utf8_to_utf16(*own));
     const address_parts_t form = split_address(platform::utf16_to_utf8(parsed.pattern));
-    if (!form.host.empty() && registrable_domain(form.host) == site) return {match_unchecked};
+    if (!form.host.empty() && registrable_domain(form.host) == site) return true;
   }
+  return false;
+}
+
+// A form that asks for no address check is matched on its fields wherever the lookup table
+// loads it. Where the page's lookup key holds every owner's manifests, such a form would be
+// offered on all the others' pages: there it takes part only when one of its own addresses
+// names the page's registrable domain; elsewhere the key is one owner's, and the form keeps the
+// freedom its author gave it.
+comparison_t unchecked_match(const manifests::detection& detection, std::string_view page) {
+  const address_parts_t parts = split_address(page);
+  if (!shares_lookup_key(parts.host)) return {match_unchecked};
+  if (names_domain(detection, registrable_domain(parts.host))) return {match_unchecked};
   return {match_different, refusal_t::shared_suffix};
 }
 
@@ -67,38 +107,19 @@ std::string address_parts_t::domain() const {
 }
 
 address_parts_t split_address(std::string_view address) {
+  const sites::address_t parsed = sites::parse_address(address);
   address_parts_t parts;
-  std::size_t start = 0;
-  if (std::size_t colon = address.find("://"); colon != std::string_view::npos) {
-    parts.scheme = std::string(address.substr(0, colon));
-    start = colon + 3;
-  }
-  std::string_view rest = address.substr(start);
-  std::string_view before_query = rest.substr(0, rest.find_first_of("?#"));
-  parts.host_and_path = std::string(before_query);
-  std::size_t authority_end = before_query.find('/');
-  std::string_view authority = before_query.substr(0, authority_end);
-  if (authority_end != std::string_view::npos) parts.path = std::string(before_query.substr(authority_end));
-  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::size_t port_colon = std::string_view::npos;
-  if (!authority.empty() && authority.front() == '[') {
-    std::size_t close = authority.find(']');
-    if (close != std::string_view::npos && close + 1 < authority.size() && authority[close + 1] == ':')
-      port_colon = close + 1;
-  } else {
-    port_colon = authority.rfind(':');
-  }
-  if (port_colon != std::string_view::npos) {
-    parts.port = std::string(authority.substr(port_colon + 1));
-    authority = authority.substr(0, port_colon);
-  }
-  parts.host = std::string(authority);
+  parts.scheme = std::string(parsed.scheme);
+  parts.host_and_path = std::string(parsed.host_and_path);
+  parts.host = std::string(parsed.host);
+  parts.port = std::string(parsed.port);
+  parts.path = std::string(parsed.path);
   return parts;
 }
 
 comparison_t compare_address(std::string_view address, std::string_view pattern) {
   const address_parts_t page = split_address(address), form = split_address(pattern);
-  if (is_downgrade(page, form)) return {match_different, refusal_t::downgrade};
+  if (std::optional<comparison_t> refused = refused_scheme(page, form)) return *refused;
   if (iequals_ascii(address, pattern)) return {match_exact};
   if (iequals_ascii(page.host_and_path, form.host_and_path)) return {match_host_and_path};
   if (same_owner(page, form)) {
@@ -111,7 +132,7 @@ comparison_t compare_address(std::string_view address, std::string_view pattern)
 
 comparison_t compare_wildcard(std::string_view address, std::string_view pattern) {
   const address_parts_t page = split_address(address), form = split_address(pattern);
-  if (is_downgrade(page, form)) return {match_different, refusal_t::downgrade};
+  if (std::optional<comparison_t> refused = refused_scheme(page, form)) return *refused;
   if (same_owner(page, form)) return {match_domain};
   return {match_different, refusal_t::other_owner};
 }
@@ -124,7 +145,9 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
   const std::string page = platform::utf16_to_utf8(address);
   std::string pattern;
   comparison_t result;
-  if (!detection.web_checkurl) {
+  if (names_no_site(split_address(page))) {
+    result = {match_different, refusal_t::no_site};
+  } else if (!detection.web_checkurl) {
     result = unchecked_match(detection, page);
   } else {
     const manifests::match_pattern parsed =
@@ -149,6 +172,12 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
     const address_parts_t page_parts = split_address(page), form_parts = split_address(pattern);
     if (result.refusal == refusal_t::downgrade)
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form is for https, the page came over http");
+    else if (result.refusal == refusal_t::no_site)
+      QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: a '%s' address belongs to no site, only http and https addresses do",
+               page_parts.scheme.c_str());
+    else if (result.refusal == refusal_t::other_scheme)
+      QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form is for '%s', the page came over '%s'", form_parts.scheme.c_str(),
+               page_parts.scheme.c_str());
     else if (result.refusal == refusal_t::shared_suffix)
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form checks no address and names none on '%s', under '%s' that "
                             "other sites share",
@@ -162,19 +191,14 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
   return result.kind;
 }
 
-std::u16string address_domain(std::u16string_view address) {
-  std::size_t host_start = 0;
-  if (std::size_t colon = address.find(u"://"); colon != std::u16string_view::npos) host_start = colon + 3;
-  std::size_t host_end = address.find(u'/', host_start);
-  if (host_end == std::u16string_view::npos) host_end = address.size();
-  std::size_t start = host_start;
-  std::size_t dot = address.substr(0, host_end).rfind(u'.');
-  if (dot != std::u16string_view::npos && dot > 0) {
-    std::size_t second = address.substr(0, dot).rfind(u'.');
-    if (second != std::u16string_view::npos && second + 1 > host_start) start = second + 1;
-  }
-  if (dot != std::u16string_view::npos && dot < host_start) start = host_start;
-  return std::u16string(address.substr(start, host_end - start));
+bool manifest_names_site(const manifests::manifest& manifest, std::string_view page_host) {
+  if (!shares_lookup_key(page_host)) return true;
+  const std::string site = registrable_domain(page_host);
+  for (const manifests::form& form : manifest.forms)
+    if (names_domain(form.detection, site)) return true;
+  return false;
 }
+
+std::u16string address_domain(std::u16string_view address) { return manifest_locations::url_domain(address); }
 
 }  // namespace qvext::recognition

@@ -6,12 +6,14 @@
 // and fragment aside); 5 equal registrable domain and path on another host; 6 equal registrable
 // domain.
 //
-// Two rules keep a form's credentials with the site that owns them: "the same domain" means the
-// same registrable domain (public_suffix.h), never just the last two labels, so that sites
-// under a shared suffix (example.co.uk, user pages of a hosting service) are not each other's;
-// and a pattern that names https never matches a page served over plain http, so that a
-// network attacker cannot downgrade the page and collect what is filled in. Both refusals are
-// traced with the reason.
+// Rules keep a form's credentials with the site that owns them: "the same domain" means the
+// same registrable domain (manifest/sites/public_suffix.h), never just the last two labels, so
+// that sites under a shared suffix (example.co.uk, user pages of a hosting service) are not each
+// other's; a pattern that names https never matches a page served over plain http, so that a
+// network attacker cannot downgrade the page and collect what is filled in; only an http or
+// https page belongs to a site at all (its scheme and host read as a URL parser reads them,
+// manifest/sites/address.h), and a pattern that names a scheme matches only pages of that
+// scheme, or https pages for an http pattern. Each refusal is traced with the reason.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +39,13 @@ constexpr bool takes_part(std::int32_t kind) noexcept { return kind == 1 || (kin
 // True for the kinds that say the address belongs to the form's site (3 to 6).
 constexpr bool address_matches(std::int32_t kind) noexcept { return kind >= 3 && kind <= 6; }
 
-// The parts of an address that matching compares (UTF-8; letter case as written).
+// The parts of an address that matching compares (UTF-8; letter case as written), as
+// sites::parse_address reads them.
 struct address_parts_t {
-  std::string scheme;         // before "://"; empty when there is none
-  std::string host_and_path;  // after "://" up to "?" or "#"
-  std::string host;           // the host name: no user information, no port
+  std::string scheme;         // before the first ":" (a URL parser's scheme); empty when none
+  std::string host_and_path;  // after "//" up to "?" or "#"
+  std::string host;           // the host name: no user information, no port; empty when the
+                              // address names none (a scheme other than http or https)
   std::string port;           // after the host's ":", empty when none
   std::string path;           // from the end of the host and port up to "?" or "#"
   // The registrable domain of the host (lower case) with ":port" when the address has one.
@@ -52,8 +56,10 @@ address_parts_t split_address(std::string_view address);
 
 // Why a comparison refused an address that the last two labels or the scheme alone would have
 // let through; shared_suffix: a form that checks no address names none on the page's site, and
-// the page lies under a suffix whose lookup key other owners share.
-enum class refusal_t { none, other_owner, downgrade, shared_suffix };
+// the page lies under a suffix whose lookup key other owners share; no_site: the page's scheme
+// is not http or https, so it belongs to no site; other_scheme: the pattern names another
+// scheme than the page's (and not http for an https page).
+enum class refusal_t { none, other_owner, downgrade, shared_suffix, no_site, other_scheme };
 
 struct comparison_t {
   std::int32_t kind = match_different;
@@ -71,12 +77,20 @@ comparison_t compare_wildcard(std::string_view address, std::string_view pattern
 // The match kind of one form on a page address, traced as recognition traces it ("  URL list
 // is empty then compare fields only", "  URL DOES NOT MATCH: '%s'" and the refusals). A form
 // that checks no address is unchecked (1), except on a page under a suffix of two labels or
-// more, where it must name the page's registrable domain in one of its addresses (else 2).
+// more, where it must name the page's registrable domain in one of its addresses (else 2). On a
+// page whose scheme is not http or https every form gets 2.
 std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address);
+
+// Whether a manifest may speak for the site of a page whose host is `page_host`: under a suffix
+// whose lookup key other owners share (two labels or more), only when an address of one of its
+// forms names the page's registrable domain; on any other host always, as the key is then one
+// owner's. The rule that a form checking no address follows, applied to a whole manifest.
+bool manifest_names_site(const manifests::manifest& manifest, std::string_view page_host);
 
 // The domain of an address as the lookup table keys it and the feedback display shows it: the
 // host with its port, from its second-last label on ("login.example.com:443" gives
-// "example.com:443"; a host of one or two labels is its own domain). Letter case is kept.
+// "example.com:443"; a host of one or two labels is its own domain). Letter case is kept. Empty
+// for an address whose scheme is not http or https.
 std::u16string address_domain(std::u16string_view address);
 
 }  // namespace qvext::recognition

@@ -29,6 +29,7 @@ bool qualifies_for_most_fields(const candidate_t& c) noexcept {
 }  // namespace
 
 void page_state_t::reset() {
+  page_host.clear();
   manifests.clear();
   candidates.clear();
   recognized.clear();

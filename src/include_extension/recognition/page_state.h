@@ -55,6 +55,9 @@ struct control_summary_t {
 };
 
 struct page_state_t {
+  // The host of the page's address (no user information, port, path or query), which decides
+  // which loaded manifests are the page's own site's; empty when recognition did not say.
+  std::string page_host;
   std::vector<manifests::manifest> manifests;  // in load order
   std::vector<candidate_t> candidates;
   std::vector<candidate_t> recognized;

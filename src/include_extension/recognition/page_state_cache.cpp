@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "include_extension/documents/DocumentAddress.h"
+#include "include_extension/recognition/address_match.h"
 #include "include_extension/dom/status_check.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -86,11 +87,21 @@ bool CPageStateCache::page_is_trained(nsISupports* active_document) {
   return trained;
 }
 
-bool is_password_change_screen(const page_state_t& state) noexcept {
-  if (state.summary.passwords != 2 && state.summary.passwords != 3) return false;
-  if (!state.recognized.empty() || state.manifests.empty()) return false;
+std::vector<const manifests::manifest*> site_manifests(const page_state_t& state) {
+  std::vector<const manifests::manifest*> own;
+  own.reserve(state.manifests.size());
   for (const manifests::manifest& m : state.manifests)
-    if (m.alien) return false;
+    if (manifest_names_site(m, state.page_host)) own.push_back(&m);
+  return own;
+}
+
+bool is_password_change_screen(const page_state_t& state) {
+  if (state.summary.passwords != 2 && state.summary.passwords != 3) return false;
+  if (!state.recognized.empty()) return false;
+  const std::vector<const manifests::manifest*> own = site_manifests(state);
+  if (own.empty()) return false;
+  for (const manifests::manifest* m : own)
+    if (m->alien) return false;
   return true;
 }
 
@@ -117,9 +128,11 @@ manifest_icon_options_t CPageStateCache::page_manifest_options(nsISupports* acti
   bool found = false;
   if (get_page_state(active_document, state) && state.recognized.size() == 1) {
     const manifests::manifest& m = state.manifest_of(state.recognized.front());
-    if (const manifests::form* form = manifests::find_form(m, m.currentform)) {
-      options.icon_key = form->options.iconkey;
-      options.icon_location = form->options.iconlocation;
+    // The current form is a position, as recognition keeps it.
+    if (m.currentform >= 0 && std::size_t(m.currentform) < m.forms.size()) {
+      const manifests::form& form = m.forms[std::size_t(m.currentform)];
+      options.icon_key = form.options.iconkey;
+      options.icon_location = form.options.iconlocation;
       found = true;
     }
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "include_extension/extension_services.h"
 #include "include_extension/recognition/page_state.h"
@@ -49,8 +50,15 @@ class CPageStateCache final : public page_state_cache_t {
   std::map<std::uint32_t, page_state_t> states_;
 };
 
-// Nothing recognized, 2 or 3 password controls on the page, and manifests for the site, none of
-// them foreign: the page looks like the site's password-change screen.
-bool is_password_change_screen(const page_state_t& state) noexcept;
+// The loaded manifests that belong to the page's own site, in load order. The lookup key
+// gathers every owner's manifests under a shared suffix (co.uk, a hosting service's user
+// pages), so there a manifest counts only when one of its addresses names the page's
+// registrable domain (manifest_names_site); elsewhere, and for a state without a page host,
+// every loaded manifest counts.
+std::vector<const manifests::manifest*> site_manifests(const page_state_t& state);
+
+// Nothing recognized, 2 or 3 password controls on the page, and manifests of the page's own site,
+// none of them foreign: the page looks like that site's password-change screen.
+bool is_password_change_screen(const page_state_t& state);
 
 }  // namespace qvext::recognition

@@ -7,6 +7,7 @@
 #include "include_extension/documents/DocumentAddress.h"
 #include "include_extension/dom/status_check.h"
 #include "include_extension/recognition/address_match.h"
+#include "manifest/sites/address.h"
 #include "platform/utf.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -91,6 +92,15 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
   documents::trace_document("document ", doc);
 
   state.reset();
+  const address_parts_t parts = split_address(platform::utf16_to_utf8(address));
+  if (!sites::is_web_scheme(parts.scheme) || parts.host.empty()) {
+    // about:blank, data: or javascript: name no site, whatever their path or fragment says, so
+    // no site's manifests are loaded for them.
+    QV_TRACE(QV_LEVEL(04) "no manifests: a '%s' address belongs to no site, only http and https addresses do",
+             parts.scheme.c_str());
+    return false;
+  }
+  state.page_host = parts.host;
   state.manifests = sources_.manifests->load_for_address(address);
   if (state.manifests.empty()) {
     QV_TRACE("nothing loaded");
@@ -127,9 +137,11 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
     for (const candidate_t& c : matched)
       if (option_word(c) == best) state.recognized.push_back(c);
   }
+  // The current form is a position in the manifest's forms: form numbers need not be distinct
+  // nor equal to positions.
   if (state.recognized.size() == 1) {
     const candidate_t& only = state.recognized.front();
-    state.manifest_of(only).currentform = state.form_of(only).fcontext.name;
+    state.manifest_of(only).currentform = std::int32_t(only.form);
   }
   if (state.recognized.empty())
     QV_TRACE("Not recognized");
@@ -170,7 +182,7 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const 
     if (!pick || *pick >= state.recognized.size()) return std::nullopt;
     const candidate_t& c = state.recognized[*pick];
     chosen = state.manifest_of(c);
-    chosen->currentform = state.form_of(c).fcontext.name;
+    chosen->currentform = std::int32_t(c.form);
   }
   // The Agent names the fields to fill by accid.
   for (manifests::form& form : chosen->forms)
@@ -185,8 +197,8 @@ page_facts_t page_recognizer_t::page_facts(nsISupports* active_document) {
   facts.has_state = true;
   facts.trained = !state.recognized.empty();
   facts.password_change = is_password_change_screen(state);
-  facts.loaded_filenames.reserve(state.manifests.size());
-  for (const manifests::manifest& m : state.manifests) facts.loaded_filenames.push_back(m.filename);
+  // Only the page's own site's manifests are named to the Agent (see site_manifests).
+  for (const manifests::manifest* m : site_manifests(state)) facts.loaded_filenames.push_back(m->filename);
   if (facts.trained) facts.first_recognized = manifests::full_name(state.manifest_of(state.recognized.front()));
   return facts;
 }
@@ -236,7 +248,11 @@ std::u16string page_recognizer_t::web_domain_name(nsISupports* active_document) 
     QV_TRACE_ERROR("empty url", NS_ERROR_FAILURE);
     return {};
   }
-  return address_domain(address);
+  std::u16string domain = address_domain(address);
+  if (domain.empty())
+    QV_TRACE(QV_LEVEL(04) "no domain: a '%s' address belongs to no site",
+             split_address(platform::utf16_to_utf8(address)).scheme.c_str());
+  return domain;
 }
 
 void add_recognition(extension_services_t& services, document_id_source_t ids, recognizer_sources_t sources) {

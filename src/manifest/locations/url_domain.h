@@ -7,10 +7,13 @@
 
 namespace manifest_locations {
 
-// The host runs from after the first "://" (from the start when there is none) to the first
-// "/" after it (or the end). A host of three or more dot-separated labels gives its last two;
-// a host of one or two labels is its own domain. A port stays with the host
-// ("login.example.com:443" gives "example.com:443"); nothing is lower-cased.
+// The host of the address as a URL parser reads it (manifest/sites/address.h: no user
+// information, nothing from the path, query or fragment), with its port. A host of three or
+// more dot-separated labels gives its last two; a host of one or two labels is its own domain.
+// A port stays with the host ("login.example.com:443" gives "example.com:443"); nothing is
+// lower-cased. An address whose scheme is not http or https has no host and no domain (empty),
+// so that "about:blank#://bank.test/" is never looked up as bank.test's; a stored address
+// written without a scheme is read from its start.
 std::u16string url_domain(std::u16string_view url);
 
 }  // namespace manifest_locations

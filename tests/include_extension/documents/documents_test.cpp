@@ -6,6 +6,7 @@
 #include "docmodel/page.h"
 #include "include_extension/documents/DocumentAddress.h"
 #include "include_extension/documents/DocumentIds.h"
+#include "include_extension/documents/document_tracker.h"
 #include "include_extension/dom/Utils.h"
 #include "tracecore/test_sink.h"
 #include "xpcom/dom/dom.h"
@@ -258,19 +259,38 @@ TEST(AddressForTrace, NoQueryUserInformationOrFragment) {
   }
 }
 
-TEST(DocumentAddress, HtmlUrlThenOpenerAttribute) {
+TEST(DocumentAddress, HtmlUrlThenTheOpenerAddressThePopupFlowRecorded) {
+  using qvext::documents::document_address;
+  using qvext::documents::kWindowUriAttribute;
   docmodel::page_t page("https://bank.test/login?session=77");
-  EXPECT_EQ(qvext::documents::document_address(page.document()), u"https://bank.test/login?session=77");
+  EXPECT_EQ(document_address(page.document()), u"https://bank.test/login?session=77");
 
-  // A prompt's document is not HTML: the opener's address stands in for its own.
+  // A prompt's document is not HTML: the opener's address stands in for its own, once the
+  // popup flow marked it.
   auto& prompt = page.core().new_document(u"chrome://global/content/commonDialog.xul", nullptr, false);
   prompt.root("window");
   nsCOMPtr<nsIDOMDocument> prompt_doc = prompt.primary();
   tracecore::testing::capture_t trace;
-  EXPECT_EQ(qvext::documents::document_address(prompt_doc), u"");
+  EXPECT_EQ(document_address(prompt_doc), u"");
   EXPECT_TRUE(trace.contains("null document"));
-  qvext::dom::SetDocAttr(prompt_doc, qvext::documents::kWindowUriAttribute, u"https://bank.test/opener");
-  EXPECT_EQ(qvext::documents::document_address(prompt_doc), u"https://bank.test/opener");
+  // Any document that is not HTML can write the attribute itself: it is never read back.
+  qvext::dom::SetDocAttr(prompt_doc, kWindowUriAttribute, u"https://bank.test/opener");
+  EXPECT_EQ(document_address(prompt_doc), u"");
+  {
+    qvext::documents::document_tracker_t window;
+    window.mark_popup(prompt_doc, u"https://bank.test/opener");
+    EXPECT_EQ(document_address(prompt_doc), u"https://bank.test/opener");
+    EXPECT_EQ(qvext::dom::GetDocAttr(prompt_doc, kWindowUriAttribute), u"https://bank.test/opener") << "the mirror";
+    qvext::dom::SetDocAttr(prompt_doc, kWindowUriAttribute, u"https://evil.test/");
+    EXPECT_EQ(document_address(prompt_doc), u"https://bank.test/opener") << "the record decides";
+    static_cast<void>(window.unload(prompt_doc));
+    EXPECT_EQ(document_address(prompt_doc), u"");
+    EXPECT_EQ(qvext::dom::GetDocAttr(prompt_doc, kWindowUriAttribute), u"");
+    window.mark_popup(prompt_doc, u"https://bank.test/opener");
+  }
+  // The window went without the popup's unload: its marks went with it.
+  EXPECT_EQ(document_address(prompt_doc), u"");
+  EXPECT_EQ(qvext::documents::process_popup_addresses().size(), 0u);
 }
 
 TEST(DocumentAddress, FailingUrlIsTracedAndEmpty) {

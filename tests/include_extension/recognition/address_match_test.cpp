@@ -41,6 +41,8 @@ const split_case_t kSplitCases[] = {
      .host = "example.com", .port = "", .path = "", .domain = "example.com"},
     {.what = "a bracketed IPv6 host with a port", .address = "http://[::1]:8080/a", .scheme = "http",
      .host_and_path = "[::1]:8080/a", .host = "[::1]", .port = "8080", .path = "/a", .domain = "[::1]:8080"},
+    {.what = "a blank window naming a site after its scheme", .address = "about:blank#://www.example.com/login",
+     .scheme = "about", .host_and_path = "", .host = "", .port = "", .path = "blank", .domain = ""},
 };
 
 TEST(AddressMatch, SplitsAnAddressIntoWhatIsCompared) {
@@ -99,6 +101,17 @@ const compare_case_t kCompareCases[] = {
      .pattern = "https://www.bank.com/login", .kind = match_different},
     {.what = "an empty pattern matches nothing", .address = "https://www.example.com/", .pattern = "",
      .kind = match_different},
+    // Schemes: only an http or https page belongs to a site; a pattern's scheme must be the page's.
+    {.what = "a blank window naming the site in its fragment", .address = "about:blank#://www.example.com/login",
+     .pattern = "https://www.example.com/login", .kind = match_different, .refusal = refusal_t::no_site},
+    {.what = "a data address naming the site in its fragment", .address = "data:text/html,x#://www.example.com/login",
+     .pattern = "https://www.example.com/login", .kind = match_different, .refusal = refusal_t::no_site},
+    {.what = "a pattern of another scheme", .address = "https://www.example.com/login",
+     .pattern = "ftp://www.example.com/login", .kind = match_different, .refusal = refusal_t::other_scheme},
+    {.what = "a pattern without a scheme matches as it always did", .address = "https://www.example.com/login",
+     .pattern = "www.example.com/login", .kind = match_host_and_path},
+    {.what = "a pattern without a scheme on another host of the domain", .address = "http://login.example.com/x",
+     .pattern = "www.example.com/y", .kind = match_domain},
 };
 
 TEST(AddressMatch, ComparesAnAddressWithAPattern) {
@@ -121,6 +134,8 @@ const compare_case_t kWildcardCases[] = {
      .kind = match_different, .refusal = refusal_t::other_owner},
     {.what = "https pattern on an http page", .address = "http://www.example.com/", .pattern = "https://*.example.com/*",
      .kind = match_different, .refusal = refusal_t::downgrade},
+    {.what = "a blank window naming the domain", .address = "about:blank#://a.example.com/", .pattern = "*.example.com",
+     .kind = match_different, .refusal = refusal_t::no_site},
 };
 
 TEST(AddressMatch, WildcardPatternsKeepToTheirOwner) {
@@ -188,6 +203,18 @@ const form_case_t kFormCases[] = {
      .address = u"http://10.0.0.1/login", .kind = match_unchecked, .no_mismatch_line = true},
     {.what = "unchecked, no address, on a one-label host", .checkurl = false, .murl = "",
      .address = u"http://intranet/login", .kind = match_unchecked, .no_mismatch_line = true},
+    // A page that names a site only where a URL parser reads no host.
+    {.what = "a blank window named after the site", .murl = "https://bank.test/login",
+     .address = u"about:blank#://bank.test/login", .kind = match_different,
+     .trace = "  URL REFUSED: a 'about' address belongs to no site, only http and https addresses do"},
+    {.what = "unchecked, on a blank window", .checkurl = false, .murl = "",
+     .address = u"about:blank#://bank.test/login", .kind = match_different,
+     .trace = "  URL REFUSED: a 'about' address belongs to no site"},
+    {.what = "a data address", .murl = "[m0]:2:2:https^2dot;//*.example.com/*",
+     .address = u"data:text/html,x#://www.example.com/", .kind = match_different,
+     .trace = "  URL REFUSED: a 'data' address belongs to no site"},
+    {.what = "a form for another scheme", .murl = "ftp://www.example.com/login", .kind = match_different,
+     .trace = "  URL REFUSED: the form is for 'ftp', the page came over 'https'"},
 };
 
 TEST(AddressMatch, FormPatternsAsManifestsCarryThem) {
@@ -223,6 +250,8 @@ const domain_case_t kDomainCases[] = {
     {.what = "one label", .address = u"http://localhost/login", .domain = u"localhost"},
     {.what = "two labels", .address = u"http://Example.COM", .domain = u"Example.COM"},
     {.what = "no scheme", .address = u"a.b.example.org/x", .domain = u"example.org"},
+    {.what = "a blank window shows none", .address = u"about:blank#://login.bank.test/", .domain = u""},
+    {.what = "user information is not the host", .address = u"https://login.bank.test@evil.test/", .domain = u"evil.test"},
 };
 
 TEST(AddressMatch, DomainShownForAnAddress) {

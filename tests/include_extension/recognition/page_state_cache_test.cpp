@@ -187,6 +187,57 @@ TEST_F(PageStateCache, PageQueriesOnTheActivePage) {
   }
 }
 
+// The lookup key gathers every owner's manifests under a shared suffix (user pages of a
+// hosting service, co.uk): there only the manifests that name the page's registrable domain are
+// the site's, count for its password-change screen and are named to the Agent.
+TEST(SiteManifests, UnderASharedSuffixOnlyThePagesOwnSitesManifestsCount) {
+  struct manifest_t {
+    const char* name;
+    const char* murl;
+    bool alien = false;
+    const char* qurl = "";
+  };
+  struct case_t {
+    const char* what;
+    const char* page_host;
+    std::vector<manifest_t> loaded;
+    std::vector<std::string> own;
+    bool change;  // with two password fields and nothing recognized
+  };
+  const case_t cases[] = {
+      {.what = "another owner's page", .page_host = "bob.github.io",
+       .loaded = {{"alice.xml", "https://alice.github.io/login"}}, .own = {}, .change = false},
+      {.what = "the owner's page beside another owner's manifest", .page_host = "alice.github.io",
+       .loaded = {{"alice.xml", "https://alice.github.io/login"}, {"bob.xml", "https://bob.github.io/", true}},
+       .own = {"alice.xml"}, .change = true},
+      {.what = "another host of the owner under a two-label suffix", .page_host = "www.bank.co.uk",
+       .loaded = {{"bank.xml", "https://login.bank.co.uk/"}, {"evil.xml", "https://evil.co.uk/"}},
+       .own = {"bank.xml"}, .change = true},
+      {.what = "named only by its quick-link address", .page_host = "www.bank.co.uk",
+       .loaded = {{"bank.xml", "", false, "https://www.bank.co.uk/"}}, .own = {"bank.xml"}, .change = true},
+      {.what = "an ordinary domain's key is one owner's", .page_host = "www.example.com",
+       .loaded = {{"a.xml", "https://elsewhere.test/"}}, .own = {"a.xml"}, .change = true},
+      {.what = "a state that names no page keeps them all", .page_host = "",
+       .loaded = {{"alice.xml", "https://alice.github.io/login"}}, .own = {"alice.xml"}, .change = true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    page_state_t s;
+    s.reset();
+    s.page_host = c.page_host;
+    for (const manifest_t& m : c.loaded) {
+      manifests::form form = login_form(m.murl);
+      form.detection.web_qurl = m.qurl;
+      s.manifests.push_back(manifest_of({form}, m.name, m.alien));
+    }
+    s.summary.passwords = 2;
+    std::vector<std::string> own;
+    for (const manifests::manifest* m : site_manifests(s)) own.push_back(m->filename);
+    EXPECT_EQ(own, c.own);
+    EXPECT_EQ(is_password_change_screen(s), c.change);
+  }
+}
+
 TEST_F(PageStateCache, QueriesWithoutActiveDocumentOrAddress) {
   capture_t trace;
   EXPECT_FALSE(h_.cache().page_is_trained(nullptr));

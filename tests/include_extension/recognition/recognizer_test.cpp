@@ -132,6 +132,11 @@ TEST_F(Recognition, EarlyEndsStoreNothing) {
       {.what = "no controls", .with_manifest = true, .with_controls = false, .url = kUrl,
        .lines = {"no controls on this page"}},
       {.what = "no address", .with_manifest = true, .with_controls = true, .url = "", .lines = {"url is empty"}},
+      {.what = "a blank window named after the site", .with_manifest = true, .with_controls = true,
+       .url = "about:blank#://www.example.com/login",
+       .lines = {"no manifests: a 'about' address belongs to no site, only http and https addresses do"}},
+      {.what = "a web address without a host", .with_manifest = true, .with_controls = true,
+       .url = "https:///www.example.com/login", .lines = {"no manifests: a 'https' address belongs to no site"}},
   };
   for (const end_case_t& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +283,7 @@ TEST_F(Recognition, FeedbackDecision) {
     int passwords = 1;
     bool trained = false;        // a manifest for the page
     bool other_site = false;     // a manifest of the site that the page does not match
+    const char* other_url = "https://www.example.com/other";  // its address
     const char16_t* prompt = nullptr;  // "show_training_prompt"
     bool listed = false;         // on the don't-prompt list
     bool show;
@@ -296,12 +302,14 @@ TEST_F(Recognition, FeedbackDecision) {
       {.what = "password change wants the prompts on", .passwords = 2, .other_site = true, .prompt = u"-5",
        .show = false, .mode = 0},
       {.what = "two passwords without manifests is a page to train", .passwords = 2, .show = true, .mode = 1},
+      {.what = "another owner's page under a shared suffix is a page to train", .url = "https://bob.github.io/login",
+       .passwords = 2, .other_site = true, .other_url = "https://alice.github.io/login", .show = true, .mode = 1},
   };
   for (const decision_case_t& c : kCases) {
     SCOPED_TRACE(c.what);
     fixture::harness_t h;
     if (c.trained) h.manifests.push_back(manifest_of({login_form(kUrl)}, "a.xml"));
-    if (c.other_site) h.manifests.push_back(manifest_of({login_form("https://www.example.com/other")}, "b.xml"));
+    if (c.other_site) h.manifests.push_back(manifest_of({login_form(c.other_url)}, "b.xml"));
     if (c.prompt) h.settings->values[u"show_training_prompt"] = c.prompt;
     if (c.listed) h.prompt_list->addresses.push_back(u"https://www.example.com/login");
     docmodel::page_t page = login_page(c.url, c.passwords);
@@ -337,6 +345,11 @@ TEST_F(Recognition, WebDomainName) {
   nsCOMPtr<nsIDOMDocument> empty = h_.activate(blank);
   EXPECT_EQ(h_.recognizer().web_domain_name(empty), u"");
   EXPECT_TRUE(trace.contains("empty url"));
+  // A window named after a site where no URL parser reads a host shows no domain.
+  docmodel::page_t named("about:blank#://login.bank.test/");
+  nsCOMPtr<nsIDOMDocument> window = h_.activate(named);
+  EXPECT_EQ(h_.recognizer().web_domain_name(window), u"");
+  EXPECT_TRUE(trace.contains("no domain: a 'about' address belongs to no site")) << trace.dump();
 }
 
 }  // namespace

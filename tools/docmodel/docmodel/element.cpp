@@ -150,6 +150,13 @@ element_t& element_t::add_xul(std::string_view tag, attr_list_t attrs) {
   return *e;
 }
 
+element_t& element_t::add_html(std::string_view tag, attr_list_t attrs) {
+  auto* e = new element_t(page_, owner_, utf8_to_utf16(tag), true);
+  append(e);
+  for (const auto& [n, v] : attrs) e->set(n, v);
+  return *e;
+}
+
 element_t& element_t::add_text(std::string_view text) {
   append(new text_node_t(page_, owner_, node_kind_t::text, utf8_to_utf16(text)));
   return *this;

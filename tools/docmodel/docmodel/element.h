@@ -53,6 +53,8 @@ class element_t final
   // Appends a child element / text / comment and returns the new element, or *this.
   element_t& add(std::string_view tag, attr_list_t attrs = {});
   element_t& add_xul(std::string_view tag, attr_list_t attrs = {});
+  // An HTML element whatever the document is: the XHTML elements of an XML document.
+  element_t& add_html(std::string_view tag, attr_list_t attrs = {});
   element_t& add_text(std::string_view text);
   element_t& add_comment(std::string_view text);
   // Sets an attribute without logging it (building is not an action of the code under test).

@@ -1,9 +1,11 @@
-#include "include_extension/recognition/public_suffix.h"
+#include "manifest/sites/public_suffix.h"
 
 #include <unordered_set>
 #include <vector>
 
-namespace qvext::recognition {
+#include "platform/utf.h"
+
+namespace sites {
 namespace {
 
 std::vector<std::string_view> split_rules() {
@@ -22,13 +24,6 @@ std::vector<std::string_view> split_rules() {
 const std::unordered_set<std::string_view>& rule_set() {
   static const std::unordered_set<std::string_view> rules(public_suffix_rules().begin(), public_suffix_rules().end());
   return rules;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
 }
 
 bool is_ip_address(std::string_view host) {
@@ -85,14 +80,14 @@ const std::vector<std::string_view>& public_suffix_rules() {
 }
 
 std::string public_suffix(std::string_view host) {
-  std::string name = lower_ascii(without_trailing_dot(host));
+  std::string name = platform::ascii_lower(without_trailing_dot(host));
   std::vector<std::size_t> starts = label_starts(name);
   if (starts.empty()) return name;
   return name.substr(starts[suffix_label(name, starts)]);
 }
 
 std::string registrable_domain(std::string_view host) {
-  std::string name = lower_ascii(without_trailing_dot(host));
+  std::string name = platform::ascii_lower(without_trailing_dot(host));
   if (is_ip_address(name)) return name;
   std::vector<std::size_t> starts = label_starts(name);
   if (starts.size() < 2) return name;
@@ -101,4 +96,4 @@ std::string registrable_domain(std::string_view host) {
   return name.substr(starts[suffix - 1]);
 }
 
-}  // namespace qvext::recognition
+}  // namespace sites

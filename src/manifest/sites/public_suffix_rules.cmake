@@ -27,11 +27,11 @@ if(count LESS 1000)
 endif()
 file(WRITE "${OUT}.tmp"
 "// Generated from ${LIST}; do not edit.\n"
-"#include \"include_extension/recognition/public_suffix.h\"\n\n"
-"namespace qvext::recognition::detail {\n\n"
+"#include \"manifest/sites/public_suffix.h\"\n\n"
+"namespace sites::detail {\n\n"
 "const char kPublicSuffixText[] =\n${body};\n"
 "const std::size_t kPublicSuffixTextSize = sizeof kPublicSuffixText - 1;\n"
 "const std::size_t kPublicSuffixRuleCount = ${count};\n\n"
-"}  // namespace qvext::recognition::detail\n")
+"}  // namespace sites::detail\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "include_extension/recognition/public_suffix.h"
+#include "manifest/sites/public_suffix.h"
 
-namespace qvext::recognition {
+namespace sites {
 namespace {
 
 struct domain_case_t {
@@ -73,4 +73,4 @@ TEST(PublicSuffix, TheWholeListIsCompiledIn) {
 }
 
 }  // namespace
-}  // namespace qvext::recognition
+}  // namespace sites

@@ -1,0 +1,176 @@
+// The Agent's requests on a real page with real recognition: a request-handler object over a
+// recording channel and windowing system, a document tracker, recognition over manifests the
+// test holds, and helpers to play the Agent (action requests, notices) and read what was sent.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/protocol/protocol_fakes.h"
+#include "agent/settings/memory_settings.h"
+#include "agent/storage/message_codec.h"
+#include "docmodel/page.h"
+#include "include_extension/handlers/request_handlers.h"
+#include "include_extension/controls/Controls.h"
+#include "include_extension/recognition/recognition_fixture.h"
+#include "manifest/reader.h"
+#include "tracecore/test_sink.h"
+
+namespace qvext::handlers::fixture {
+
+using recognition::fixture::login_form;
+using recognition::fixture::login_page;
+using recognition::fixture::manifest_of;
+using serialization::StorageNamed::InMemStorageSpace::CInMemStorage;
+using tracecore::testing::capture_t;
+
+constexpr window_handle_t kTarget = 0x100;
+constexpr window_handle_t kAgent = 0x200;
+constexpr window_handle_t kRequester = 0x300;
+constexpr char kPassword[] = "s3cret-Pa55";
+
+inline std::uint32_t g_tick = 0x9000;
+inline std::uint32_t next_tick() { return g_tick += 17; }
+
+struct environment_t final : handler_environment_t {
+  std::vector<std::u16string> never_prompt;
+  int choice = 0;
+  std::optional<int> offered;  // the dialog's initial choice, when it ran
+  std::optional<screen_rect_t> area;
+  void never_prompt_at(std::u16string_view address) override { never_prompt.emplace_back(address); }
+  int icon_settings(std::uintptr_t, int initial) override {
+    offered = initial;
+    return choice;
+  }
+  bool highlight_area(std::uintptr_t, screen_rect_t& out) override {
+    if (!area) return false;
+    out = *area;
+    return true;
+  }
+  training::creation_inputs_t creation_inputs(std::uintptr_t) override {
+    training::creation_inputs_t inputs;
+    inputs.caption = u"Bank";
+    inputs.window_class = u"MozillaWindowClass";
+    inputs.new_guid = [n = std::uint8_t(0)]() mutable {
+      training::guid_bytes_t guid{};
+      guid[0] = ++n;
+      return guid;
+    };
+    inputs.file_time_now = [] { return std::uint64_t(0x01D0000012345678); };
+    return inputs;
+  }
+};
+
+struct feedback_t final : feedback_display_t {
+  std::vector<std::string> calls;
+  void create(std::uintptr_t) override {}
+  void destroy() override {}
+  void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+  void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
+  void hide() override { calls.push_back("hide"); }
+  void show(const std::u16string&, int mode) override { calls.push_back("show " + std::to_string(mode)); }
+};
+
+class PageJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    windows->live = {kTarget, kAgent, kRequester};
+    manifests.push_back(manifest_of({login_form("")}, "bank.xml"));
+    sources.manifests = std::make_shared<held_t>(manifests);
+    sources.chooser = chooser;
+    sources.settings = settings;
+    recognition::add_recognition(
+        services, [this](nsISupports* d, bool report) { return tracker.document_id(d, report); }, sources);
+    services.settings = settings;
+    services.environment = environment;
+    services.feedback = feedback;
+    services.product_flags = [this] { return flags; };
+    services.fill_defaults();
+    handlers = std::make_unique<request_handlers_t>(
+        context, services,
+        ffagent_window::ffcomm_t::links_t{channel, windows, std::make_shared<qvtest::fake_feedback_t>(), nullptr});
+    ASSERT_TRUE(handlers->create_window(kTarget, kAgent));
+    channel->blocks.clear();
+  }
+  void TearDown() override { tracker.clear_active_document(); }
+
+  nsCOMPtr<nsIDOMDocument> activate(const docmodel::page_t& p) {
+    nsCOMPtr<nsIDOMDocument> doc = p.document();
+    EXPECT_TRUE(tracker.activate(doc));
+    return doc;
+  }
+  const ffagent_window::registered_messages_t& m() { return windows->numbers; }
+  void forward(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
+    ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), message, wparam, lparam};
+    handlers->window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+  }
+  void action(std::int32_t request) { forward(m().action_request, std::uint32_t(kRequester), std::uint32_t(request)); }
+  void menu(std::int32_t command) { handlers->window_procedure(m().menu_command, 0, command); }
+  void notice(std::int32_t value, std::vector<std::uint8_t> block) {
+    channel->block_to_ff = std::move(block);
+    forward(m().agent_request, std::uint32_t(value), 0);
+  }
+  std::vector<std::uint32_t> fillin_replies() const {
+    std::vector<std::uint32_t> codes;
+    for (const auto& r : channel->relays)
+      if (r.message == windows->numbers.fillin_reply) codes.push_back(r.lparam);
+    return codes;
+  }
+  // The requests sent to the Agent, decoded.
+  template <class Record>
+  Record sent(std::size_t index, std::int32_t code) {
+    EXPECT_LT(index, channel->blocks.size());
+    Record record;
+    if (index >= channel->blocks.size()) return record;
+    EXPECT_EQ(channel->blocks[index].code, std::uint32_t(code));
+    CInMemStorage storage;
+    EXPECT_EQ(ffactions::read_block(channel->blocks[index].bytes, storage),
+              serialization::StorageNamed::InMemStorageSpace::read_error::none);
+    ffactions::decode(storage, record);
+    return record;
+  }
+  static ffactions::data_notice_t data_for(std::uint32_t request_id, int submit = 1) {
+    ffactions::data_notice_t data;
+    data.request_id = request_id;
+    data.data.submit_profile = submit;
+    ffactions::profile_item_t user;
+    user.dbname = "user";
+    user.value = platform::secret_u16_t(u"alice");
+    ffactions::profile_item_t password;
+    password.dbname = "pwd";
+    password.value = platform::secret_u16_t(u"s3cret-Pa55");
+    data.data.items.push_back(std::move(user));
+    data.data.items.push_back(std::move(password));
+    return data;
+  }
+
+  class held_t final : public recognition::manifest_source_t {
+   public:
+    explicit held_t(std::vector<manifests::manifest>& list) : list_(list) {}
+    std::vector<manifests::manifest> load_for_address(std::u16string_view) override { return list_; }
+
+   private:
+    std::vector<manifests::manifest>& list_;
+  };
+
+  std::vector<manifests::manifest> manifests;
+  documents::document_tracker_t tracker{&next_tick};
+  bool agent_present = true;
+  handler_context_t context{tracker, agent_present, kTarget, kAgent};
+  recognition::recognizer_sources_t sources;
+  std::shared_ptr<recognition::fixture::fixed_choice_t> chooser = std::make_shared<recognition::fixture::fixed_choice_t>();
+  std::shared_ptr<agent_settings::memory_settings_t> settings = std::make_shared<agent_settings::memory_settings_t>();
+  std::shared_ptr<environment_t> environment = std::make_shared<environment_t>();
+  std::shared_ptr<feedback_t> feedback = std::make_shared<feedback_t>();
+  agent_settings::product_flags_t flags;
+  extension_services_t services;
+  std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
+  std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
+  std::unique_ptr<request_handlers_t> handlers;
+};
+
+}  // namespace qvext::handlers::fixture

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testing/dev_installation_win32.h"
 #include "tools/dev-agent/dev_agent_process.h"
 #include "tools/dev-browser/dev_browser_run.h"
 #include "tracecat/trace_reader.h"
@@ -381,11 +382,12 @@ TEST(EndToEnd, AQuickLinkFillsTheProfileItNames) {
                                           "url=" + std::string(kTableUrl) + "\r\n"
                                           "manifest=" + scratch.win("manifests/table-login.xml") + "\r\n"
                                           "profile=1\r\n");
-  // The component reads its settings through the settings library of the installation.
-  registry_values_t install(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvantis\\Applications\\ZEM", KEY_WOW64_32KEY);
-  ASSERT_TRUE(install.set_text(L"BinDir", windows_path(QV_QVOSET_DIR)));
+  // The component reads its settings through the settings library of the installation, and
+  // believes only an Agent run from there.
+  qvtest::dev_installation_t install({QV_DEV_AGENT_PATH, QV_QVOSET_DLL_PATH});
   qvtest::dev_agent_t agent(
-      {"--profiles", profiles, "--manifests", scratch.win("manifests"), "--quicklinks", links});
+      {"--profiles", profiles, "--manifests", scratch.win("manifests"), "--quicklinks", links},
+      install.program("dev-agent.exe"));
   ASSERT_TRUE(agent.started()) << agent.problem();
 
   const std::string profile_link = std::string(kTableUrl) + "?qvprofileid=1";

@@ -94,7 +94,7 @@ constexpr wchar_t kQuickLinkSetting[] = L"quicklink_filename";
 
 std::optional<fault_t> fault_from_text(const std::string& text) {
   for (fault_t f : {fault_t::none, fault_t::no_ack, fault_t::exit_mid_transfer, fault_t::malformed_block,
-                    fault_t::wrong_request_id})
+                    fault_t::wrong_request_id, fault_t::hold_mutex, fault_t::hung_windows})
     if (text == fault_text(f)) return f;
   return std::nullopt;
 }
@@ -106,6 +106,8 @@ const char* fault_text(fault_t f) {
     case fault_t::exit_mid_transfer: return "exit-mid-transfer";
     case fault_t::malformed_block: return "malformed-block";
     case fault_t::wrong_request_id: return "wrong-request-id";
+    case fault_t::hold_mutex: return "hold-mutex";
+    case fault_t::hung_windows: return "hung-windows";
   }
   return "?";
 }
@@ -189,6 +191,12 @@ bool agent_t::start(std::string& error) {
   if (!agent_block_view_) return fail("cannot map BLOCK_TO_FF");
   stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop_) return fail("cannot create the stop event");
+  if (options_.fault == fault_t::hold_mutex) {
+    // As any process of the session could: open the browsers' mutex, take it, keep it.
+    held_mutex_.reset(::CreateMutexW(nullptr, FALSE, wide(channel_names.mutex)));
+    if (!held_mutex_ || ::WaitForSingleObject(held_mutex_.get(), 10000) != WAIT_OBJECT_0)
+      return fail("cannot take the channel mutex");
+  }
   // Before the windows: whoever sees the Agent's window finds the table in place.
   if (!options_.manifests_path.empty() && !publish_lookup_table(error)) return false;
   if (!options_.quicklinks_path.empty() && !publish_quicklinks(error)) return false;
@@ -313,6 +321,8 @@ LRESULT agent_t::agent_window_message(HWND window, UINT message, WPARAM wparam, 
     return 0;
   }
   if (message >= 0xC000 && message <= 0xFFFF) {
+    // A window that copies the Agent's name and never answers what is sent to it.
+    if (options_.fault == fault_t::hung_windows) ::Sleep(INFINITE);
     LRESULT result = 0;
     if (message == registered(L"WM_QV_AGENT_HASFINGERS")) result = options_.fingers ? 1 : 0;
     log_.write({{"event", "window_message"},
@@ -328,6 +338,7 @@ LRESULT agent_t::agent_window_message(HWND window, UINT message, WPARAM wparam, 
 
 LRESULT agent_t::avatar_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message >= 0xC000 && message <= 0xFFFF) {
+    if (options_.fault == fault_t::hung_windows) ::Sleep(INFINITE);
     log_.write({{"event", "window_message"},
                 {"window", "avatar"},
                 {"message", message_name(message)},
@@ -391,7 +402,8 @@ void agent_t::take_transfer(std::uint8_t* buffer) {
   log_.write(r.entry);
 
   if (options_.fault == fault_t::no_ack) return;
-  if (options_.ack_delay_ms) ::Sleep(options_.ack_delay_ms);
+  const std::size_t n = transfers_taken_++;
+  if (!options_.ack_delays_ms.empty()) ::Sleep(options_.ack_delays_ms[std::min(n, options_.ack_delays_ms.size() - 1)]);
   ::SetEvent(buffer_ready_.get());
   auto pending = std::move(after_ack_);
   after_ack_.clear();

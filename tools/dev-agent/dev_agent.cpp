@@ -1,6 +1,7 @@
 #include "dev-agent/dev_agent.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -8,7 +9,10 @@
 #include "agent/channel/channel_names.h"
 #include "agent/storage/message_codec.h"
 #include "dev-agent/block_json.h"
+#include "agent/settings/installation_dir_win32.h"
+#include "manifest/locations/location_source_win32.h"
 #include "manifest/locations/lookup_table_builder.h"
+#include "manifest/locations/manifest_folders.h"
 #include "manifest/reader.h"
 #include "platform/bytes.h"
 #include "platform/utf.h"
@@ -198,7 +202,11 @@ bool agent_t::start(std::string& error) {
       return fail("cannot take the channel mutex");
   }
   // Before the windows: whoever sees the Agent's window finds the table in place.
-  if (!options_.manifests_path.empty() && !publish_lookup_table(error)) return false;
+  if (!options_.manifests_path.empty()) {
+    std::error_code ec;
+    warn_outside_manifest_folders(std::filesystem::absolute(std::filesystem::u8path(options_.manifests_path), ec));
+    if (!publish_lookup_table(error)) return false;
+  }
   if (!options_.quicklinks_path.empty() && !publish_quicklinks(error)) return false;
 
   g_agent = this;
@@ -229,6 +237,8 @@ bool agent_t::start(std::string& error) {
               {"version", options_.version},
               {"fault", fault_text(options_.fault)},
               {"profiles", profiles_.size()}});
+  for (const auto& warning : warnings_) log_.write(warning);
+  warnings_.clear();
   if (lookup_table_) log_.write(lookup_entry_);
   if (quicklinks_set_)
     log_.write({{"event", "quicklinks"},
@@ -283,6 +293,20 @@ bool agent_t::publish_lookup_table(std::string& error) {
                    {"size", table.image.size()},
                    {"manifests", std::move(manifests)}};
   return true;
+}
+
+void agent_t::warn_outside_manifest_folders(const std::filesystem::path& folder) {
+  // The component reads only manifests below its template roots and the installation
+  // directory: a table naming files anywhere else is one it refuses.
+  const manifest_locations::manifest_folders_t folders = manifest_locations::manifest_folders(
+      manifest_locations::process_template_locations().roots(), agent_settings::read_installation_dir());
+  const std::u16string inside = platform::wide_to_utf16((folder / L"manifest.xml").wstring());
+  if (manifest_locations::check_manifest_name(inside, folders) == manifest_locations::manifest_refusal_t::none) return;
+  const std::string text = "the manifests folder " + platform::wide_to_utf8(folder.wstring()) +
+                           " lies outside the folders the component reads manifests from (the template roots and"
+                           " the installation directory): it will refuse them";
+  std::fprintf(stderr, "dev-agent: warning: %s\n", text.c_str());
+  warnings_.push_back({{"event", "warning"}, {"why", text}});
 }
 
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& root) {

@@ -118,6 +118,9 @@ class agent_t {
   void on_manifest_file(received_t& r);
   // Builds the lookup table of options_.manifests_path and publishes it; the log entry.
   bool publish_lookup_table(std::string& error);
+  // Warns (on standard error and in the log) when the folder lies outside the folders whose
+  // manifests the component reads.
+  void warn_outside_manifest_folders(const std::filesystem::path& folder);
   void on_storage_block(received_t& r);
   void on_reply_window(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
   void on_fillin_request(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
@@ -161,6 +164,7 @@ class agent_t {
   std::optional<std::wstring> previous_quicklinks_;
   bool quicklinks_set_ = false;
   nlohmann::ordered_json lookup_entry_;
+  std::vector<nlohmann::ordered_json> warnings_;  // logged after the start entry
 
   // The browser windows that announced themselves with block code 6; notices go to the last.
   HWND reply_window_ = nullptr;

@@ -116,10 +116,12 @@ int run_recognize(int argc, char** argv) {
       return 1;
     }
     // The manifests the image lists for the page's address, as the component finds them through
-    // the table the Agent publishes.
+    // the table the Agent publishes. The lab reads wherever its user keeps them, but refuses
+    // what the component refuses whatever its folders: network and device paths.
     source = std::make_shared<qvext::recognition::lookup_table_manifests_t>(
         std::make_shared<manifest_locations::image_table_source_t>(
-            std::vector<std::uint8_t>(image->begin(), image->end())));
+            std::vector<std::uint8_t>(image->begin(), image->end())),
+        manifest_locations::manifest_folders_t{.folders = {}, .any_local_folder = true});
   } else {
     source = std::make_shared<manifest_files_t>(names);
   }

@@ -38,6 +38,11 @@ class scenario_t {
   bool menu_command(const std::vector<std::string>& words);
   bool agent_action(const std::vector<std::string>& words);
   bool activate_timed(const std::vector<std::string>& words);
+  // "timed STEP...": the step, and how long it kept this thread.
+  bool timed(const std::vector<std::string>& words);
+  // "hook NAME focus|click STEP...": the step, run once from inside the page's next action of
+  // that kind.
+  bool hook(const std::vector<std::string>& words);
 
   component_host_t& host_;
   nsCOMPtr<nsISupports> browser_;

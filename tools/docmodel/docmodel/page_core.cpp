@@ -82,6 +82,13 @@ std::uint64_t page_core_t::calls(std::string_view name) const noexcept {
 
 void page_core_t::reset_calls() noexcept { counts_.assign(counts_.size(), 0); }
 
-void page_core_t::log(action_t action) { actions_.push_back(std::move(action)); }
+void page_core_t::log(action_t action) {
+  actions_.push_back(std::move(action));
+  if (!action_hook_) return;
+  // Copies: the hook may replace itself, and log more actions, while it runs.
+  const action_hook_t hook = action_hook_;
+  const action_t logged = actions_.back();
+  hook(logged);
+}
 
 }  // namespace docmodel

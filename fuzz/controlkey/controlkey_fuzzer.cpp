@@ -1,7 +1,7 @@
 // Fuzz target for control keys and key tables as manifests carry them: the input is a key
 // table's names (a manifest form's detection names), a newline, and a key (a field's key
-// attribute). The key is decoded with the table and as text. A table read back from its own
-// names is the same table, decoding never yields more than a small multiple of what it was
+// attribute). The key is decoded with the table and as text. A table read back from the names
+// it writes is the same table, decoding never yields more than a small multiple of what it was
 // given, and the heap the table and the decode hold stays in proportion to the input.
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzzbound::heap_meter_t heap;
   key_table_t table = key_table_t::from_names(names);
-  if (table.to_names() != names) std::abort();
-  key_table_t again = key_table_t::from_names(table.to_names());
+  // A caret that begins no escape reads as itself and is written escaped, so names written by
+  // hand ("^") and by the component ("^up;") read alike: what was written must read as the
+  // input read, and only names without a caret come back byte for byte.
+  const std::string written = table.to_names();
+  if (names.find('^') == std::string_view::npos && written != names) std::abort();
+  key_table_t again = key_table_t::from_names(written);
   const std::vector<std::string> texts = table.texts();  // a copy: taken once
-  if (again.texts() != texts || texts.size() != table.size()) std::abort();
+  if (again.texts() != texts || texts.size() != table.size() || again.to_names() != written) std::abort();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     auto found = table.find(texts[i]);
     // The first position of a text wins.

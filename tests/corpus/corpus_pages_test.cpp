@@ -358,16 +358,21 @@ void CorpusPage::check_fill_in() {
     auto describe = [](action_kind_t kind, std::uint32_t serial) {
       return std::to_string(static_cast<int>(kind)) + "@" + std::to_string(serial);
     };
-    std::vector<std::string> expected, seen;
+    // The password's input and change events come first, then the submit.
+    std::vector<std::string> expected = {describe(action_kind_t::create_event, 0), describe(action_kind_t::create_event, 0),
+                                         describe(action_kind_t::dispatch_event, serial_of(target)),
+                                         describe(action_kind_t::dispatch_event, serial_of(target))};
+    std::vector<std::string> seen;
     if (candidate) {
-      expected = {describe(action_kind_t::focus, serial_of(candidate)), describe(action_kind_t::click, serial_of(candidate))};
+      expected.insert(expected.end(), {describe(action_kind_t::focus, serial_of(candidate)),
+                                       describe(action_kind_t::click, serial_of(candidate))});
       outcome = "click " + candidate_type + " '" + attribute_or_empty(*candidate, "name") + "'";
     } else {
       std::uint32_t s = serial_of(target);
-      expected = {describe(action_kind_t::create_event, 0), describe(action_kind_t::create_event, 0),
-                  describe(action_kind_t::create_event, 0), describe(action_kind_t::focus, s),
-                  describe(action_kind_t::dispatch_event, s), describe(action_kind_t::dispatch_event, s),
-                  describe(action_kind_t::dispatch_event, s)};
+      expected.insert(expected.end(), {describe(action_kind_t::create_event, 0), describe(action_kind_t::create_event, 0),
+                                       describe(action_kind_t::create_event, 0), describe(action_kind_t::focus, s),
+                                       describe(action_kind_t::dispatch_event, s), describe(action_kind_t::dispatch_event, s),
+                                       describe(action_kind_t::dispatch_event, s)});
       outcome = "enter";
     }
     for (std::size_t i = after_writes; i < actions.size(); ++i)

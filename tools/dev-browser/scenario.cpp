@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "docmodel/object.h"
 #include "docmodel/page_core.h"
 #include "docmodel/snapshot.h"
@@ -75,12 +77,47 @@ docmodel::page_t* scenario_t::page(const std::string& name) {
   return nullptr;
 }
 
-void scenario_t::print_actions(const std::string& name, docmodel::page_t& page) {
+namespace {
+
+// One action as a JSON object, for programs that repeat the actions on a live page.
+std::string action_json(const std::string& doc_name, const docmodel::action_t& a) {
+  nlohmann::json j = {{"doc", doc_name},
+                      {"document", a.document},
+                      {"frame", a.frame_path},
+                      {"position", a.position},
+                      {"tag", a.tag},
+                      {"action", docmodel::kind_name(a.kind)},
+                      {"target", a.target},
+                      {"text", a.text()}};
+  switch (a.kind) {
+    case docmodel::action_kind_t::set_value: j["value"] = a.value; break;
+    case docmodel::action_kind_t::set_checked:
+    case docmodel::action_kind_t::set_selected_index: j["number"] = a.number; break;
+    case docmodel::action_kind_t::set_attribute: j["name"] = a.name, j["value"] = a.value; break;
+    case docmodel::action_kind_t::remove_attribute:
+    case docmodel::action_kind_t::create_event: j["name"] = a.name; break;
+    case docmodel::action_kind_t::dispatch_event:
+      j["name"] = a.name;
+      j["event"] = {{"bubbles", a.event.can_bubble}, {"cancelable", a.event.cancelable},
+                    {"keyCode", a.event.key_code}, {"charCode", a.event.char_code},
+                    {"ctrl", a.event.ctrl}, {"alt", a.event.alt}, {"shift", a.event.shift}, {"meta", a.event.meta}};
+      break;
+    default: break;
+  }
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void scenario_t::print_actions(const std::string& name, docmodel::page_t& page, bool json) {
   const auto& actions = page.actions();
   std::size_t& shown = actions_shown_[name];
   for (; shown < actions.size(); ++shown) {
     const docmodel::action_t& a = actions[shown];
-    std::printf("action %s [%s] %s\n", name.c_str(), a.document.c_str(), a.text().c_str());
+    if (json)
+      std::printf("action-json %s\n", action_json(name, a).c_str());
+    else
+      std::printf("action %s [%s] %s\n", name.c_str(), a.document.c_str(), a.text().c_str());
   }
 }
 
@@ -163,10 +200,14 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {
       component_host_t::pump();
-    } else if (cmd == "actions") {  // actions NAME: what was done to the page since the last time
+    } else if (cmd == "actions") {  // actions NAME [json]: what was done to the page since the last time
       docmodel::page_t* p = page(arg(1));
       if (!p) return false;
-      print_actions(arg(1), *p);
+      if (!arg(2).empty() && arg(2) != "json") {
+        std::printf("error: actions takes a document and optionally 'json', not '%s'\n", arg(2).c_str());
+        return false;
+      }
+      print_actions(arg(1), *p, arg(2) == "json");
       std::printf("actions %s end\n", arg(1).c_str());
     } else if (cmd == "value") {  // value NAME ID-OR-NAME
       docmodel::page_t* p = page(arg(1));

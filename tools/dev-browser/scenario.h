@@ -32,7 +32,7 @@ class scenario_t {
   // The scenario's page of that name, or null (traced as an error line).
   docmodel::page_t* page(const std::string& name);
   // Prints the actions of the page's log that no "actions" step has printed yet.
-  void print_actions(const std::string& name, docmodel::page_t& page);
+  void print_actions(const std::string& name, docmodel::page_t& page, bool json = false);
   nsISupports* browser(const std::vector<std::string>& words) const;
   // The steps that stand in for the icon menu, the Agent's hook, and the timed activation.
   bool menu_command(const std::vector<std::string>& words);

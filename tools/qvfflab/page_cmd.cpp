@@ -99,25 +99,9 @@ fill_profile_t load_profile(const char* path) {
   return profile;
 }
 
-const char* action_name(docmodel::action_kind_t k) {
-  switch (k) {
-    case docmodel::action_kind_t::focus: return "focus";
-    case docmodel::action_kind_t::set_value: return "value";
-    case docmodel::action_kind_t::set_checked: return "checked";
-    case docmodel::action_kind_t::set_selected_index: return "selectedIndex";
-    case docmodel::action_kind_t::click: return "click";
-    case docmodel::action_kind_t::set_attribute: return "setAttribute";
-    case docmodel::action_kind_t::remove_attribute: return "removeAttribute";
-    case docmodel::action_kind_t::append_child: return "appendChild";
-    case docmodel::action_kind_t::create_event: return "createEvent";
-    case docmodel::action_kind_t::dispatch_event: return "dispatch";
-  }
-  return "?";
-}
-
 ordered_json action_json(const docmodel::action_t& a) {
   ordered_json j;
-  j["what"] = action_name(a.kind);
+  j["what"] = docmodel::kind_name(a.kind);
   if (a.kind != docmodel::action_kind_t::create_event) j["element"] = a.target;
   switch (a.kind) {
     case docmodel::action_kind_t::set_value:

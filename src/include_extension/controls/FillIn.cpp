@@ -32,13 +32,35 @@ bool sameObject(nsISupports* a, nsISupports* b) {
   return ia && ia == ib;
 }
 
+// The event factory of the document and the element as an event target, or null (traced with
+// the name of the interface that is missing).
+nsCOMPtr<nsIDOMDocumentEvent> eventFactory(nsIDOMDocument* document) {
+  nsCOMPtr<nsIDOMDocumentEvent> cpdomdocevent = do_QueryInterface(document);
+  if (!cpdomdocevent) QV_TRACE_ERROR("no cpdomdocevent", NS_ERROR_INVALID_POINTER);
+  return cpdomdocevent;
+}
+
+nsCOMPtr<nsIDOMEventTarget> eventTarget(nsISupports* element) {
+  nsCOMPtr<nsIDOMEventTarget> cpdomeventtarget = do_QueryInterface(element);
+  if (!cpdomeventtarget) QV_TRACE_ERROR("no cpdomeventtarget", NS_ERROR_INVALID_POINTER);
+  return cpdomeventtarget;
+}
+
+// Dispatches the events to the target in order, stopping at the first dispatch that fails.
+template <std::size_t N>
+nsresult dispatchAll(nsIDOMEventTarget* target, const nsCOMPtr<nsIDOMEvent> (&events)[N]) {
+  nsresult rv = NS_OK;
+  for (std::size_t i = 0; i < N && NS_SUCCEEDED(rv); ++i) {
+    PRBool notCancelled = PR_TRUE;
+    rv = NSOK(target->DispatchEvent(events[i], &notCancelled));
+  }
+  return rv;
+}
+
 // keydown, keypress and keyup of the Enter key, delivered to the target after focusing it.
 nsresult sendEnter(nsIDOMDocument* document, nsIDOMHTMLInputElement* target) {
-  nsCOMPtr<nsIDOMDocumentEvent> cpdomdocevent = do_QueryInterface(document);
-  if (!cpdomdocevent) {
-    QV_TRACE_ERROR("no cpdomdocevent", NS_ERROR_INVALID_POINTER);
-    return NS_ERROR_INVALID_POINTER;
-  }
+  nsCOMPtr<nsIDOMDocumentEvent> cpdomdocevent = eventFactory(document);
+  if (!cpdomdocevent) return NS_ERROR_INVALID_POINTER;
   nsCOMPtr<nsIDOMDocumentView> cpdomdocview = do_QueryInterface(document);
   if (!cpdomdocview) {
     QV_TRACE_ERROR("no cpdomdocview", NS_ERROR_INVALID_POINTER);
@@ -49,32 +71,50 @@ nsresult sendEnter(nsIDOMDocument* document, nsIDOMHTMLInputElement* target) {
     QV_TRACE_ERROR("no cpdomaabsview", NS_ERROR_INVALID_POINTER);
     return NS_ERROR_INVALID_POINTER;
   }
-  nsCOMPtr<nsIDOMEventTarget> cpdomeventtarget = do_QueryInterface(target);
-  if (!cpdomeventtarget) {
-    QV_TRACE_ERROR("no cpdomeventtarget", NS_ERROR_INVALID_POINTER);
-    return NS_ERROR_INVALID_POINTER;
-  }
+  nsCOMPtr<nsIDOMEventTarget> cpdomeventtarget = eventTarget(target);
+  if (!cpdomeventtarget) return NS_ERROR_INVALID_POINTER;
 
   static const char16_t* const kTypes[3] = {u"keydown", u"keypress", u"keyup"};
-  nsCOMPtr<nsIDOMKeyEvent> events[3];
+  nsCOMPtr<nsIDOMEvent> events[3];
   // All three events are made before any is sent: no key stroke at all rather than half of one.
   for (int i = 0; i < 3; ++i) {
-    nsCOMPtr<nsIDOMEvent> event;
-    NS_RETURN_IF_FAILED(cpdomdocevent->CreateEvent(borrow(u"KeyboardEvent"), getter_AddRefs(event)));
-    events[i] = do_QueryInterface(event);
-    NS_RETURN_IF_NULL(events[i]);
-    NS_RETURN_IF_FAILED(events[i]->InitKeyEvent(borrow(kTypes[i]), PR_TRUE, PR_TRUE, cpdomaabsview, PR_FALSE,
-                                                PR_FALSE, PR_FALSE, PR_FALSE, nsIDOMKeyEvent::DOM_VK_RETURN, 0));
+    NS_RETURN_IF_FAILED(cpdomdocevent->CreateEvent(borrow(u"KeyboardEvent"), getter_AddRefs(events[i])));
+    nsCOMPtr<nsIDOMKeyEvent> key = do_QueryInterface(events[i]);
+    NS_RETURN_IF_NULL(key);
+    NS_RETURN_IF_FAILED(key->InitKeyEvent(borrow(kTypes[i]), PR_TRUE, PR_TRUE, cpdomaabsview, PR_FALSE, PR_FALSE,
+                                          PR_FALSE, PR_FALSE, nsIDOMKeyEvent::DOM_VK_RETURN, 0));
   }
 
   NSOK_IGNORED(target->Focus());  // a key stroke still reaches an element that refuses the focus
-  nsresult rv = NS_OK;
-  for (int i = 0; i < 3 && NS_SUCCEEDED(rv); ++i) {
-    PRBool notCancelled = PR_TRUE;
-    rv = NSOK(cpdomeventtarget->DispatchEvent(events[i], &notCancelled));
-  }
+  const nsresult rv = dispatchAll(cpdomeventtarget, events);
   QV_TRACE_CAT(cat_fillin, "done with enter");
   return rv;
+}
+
+// input, then change: what typing leaves on a control once its value is in, bubbling and not
+// cancelable. Pages that keep the values in their own state (framework-built ones) take them
+// from these events and post that state, not what the fields show; others enable their submit
+// control only once they have seen them.
+nsresult sendValueEvents(nsISupports* element) {
+  nsCOMPtr<nsIDOMNode> node = do_QueryInterface(element);
+  nsCOMPtr<nsIDOMDocument> document;
+  if (!node || NS_FAILED(node->GetOwnerDocument(getter_AddRefs(document))) || !document) {
+    QV_TRACE_ERROR("no document for the value events", NS_ERROR_INVALID_POINTER);
+    return NS_ERROR_INVALID_POINTER;
+  }
+  nsCOMPtr<nsIDOMDocumentEvent> cpdomdocevent = eventFactory(document);
+  if (!cpdomdocevent) return NS_ERROR_INVALID_POINTER;
+  nsCOMPtr<nsIDOMEventTarget> cpdomeventtarget = eventTarget(element);
+  if (!cpdomeventtarget) return NS_ERROR_INVALID_POINTER;
+
+  static const char16_t* const kTypes[2] = {u"input", u"change"};
+  nsCOMPtr<nsIDOMEvent> events[2];
+  for (int i = 0; i < 2; ++i) {
+    NS_RETURN_IF_FAILED(cpdomdocevent->CreateEvent(borrow(u"HTMLEvents"), getter_AddRefs(events[i])));
+    NS_RETURN_IF_NULL(events[i]);
+    NS_RETURN_IF_FAILED(events[i]->InitEvent(borrow(kTypes[i]), PR_TRUE, PR_FALSE));
+  }
+  return dispatchAll(cpdomeventtarget, events);
 }
 
 // Clicks the form's submit control, or sends Enter to the target when none can be identified.
@@ -146,9 +186,10 @@ nsresult submit(nsIDOMHTMLInputElement* target) {
   return sendEnter(document, target);
 }
 
-void traceSkippedButton(const manifests::field& field) {
+void traceSkippedField(const manifests::field& field) {
   QV_TRACE_CAT(cat_controls, QV_LEVEL(01) "IE field skipped: <%s>, useit = %d, isbtn = %d, path = %s",
-               field_type_name(field.type).c_str(), int(field.useit), 1, field.path.c_str());
+               field_type_name(field.type).c_str(), int(field.useit), int(field.type == manifests::ft_button),
+               field.path.c_str());
 }
 
 }  // namespace
@@ -161,17 +202,20 @@ nsresult write_value(const ffcontrol& control, const manifests::field& field, co
                        item.name.c_str(), int(item.index));
   }
   nsresult rv = NS_ERROR_INVALID_POINTER;
+  bool written = false;
   if (nsCOMPtr<nsIDOMHTMLInputElement> input = do_QueryInterface(control.element)) {
     switch (control.type) {
       case kind_edit:
       case kind_psw:
         NSOK_IGNORED(input->Focus());  // the value is written even where the focus is refused
         rv = NSOK(input->SetValue(borrow(item.value.view())));
+        written = NS_SUCCEEDED(rv);
         break;
       case kind_check:
       case kind_radio:
         NSOK_IGNORED(input->Focus());  // the value is written even where the focus is refused
         rv = NSOK(input->SetChecked(item.value.view() == u"1" ? PR_TRUE : PR_FALSE));
+        written = NS_SUCCEEDED(rv);
         break;
       default:
         rv = NS_OK;
@@ -200,9 +244,15 @@ nsresult write_value(const ffcontrol& control, const manifests::field& field, co
         if (NS_SUCCEEDED(NSOK(child->GetNodeValue(text))) && iequals(text.view(), item.value.view()))
           match = PRInt32(i);
       }
-      if (match != current) rv = NSOK(select->SetSelectedIndex(match));
+      if (match != current) {
+        rv = NSOK(select->SetSelectedIndex(match));
+        written = NS_SUCCEEDED(rv);
+      }
     }
   }
+  // The value is in whether or not the page hears of it: a page that reads its fields still
+  // logs on, so events that cannot be sent are traced and the write keeps its status.
+  if (written) NSOK_IGNORED(sendValueEvents(control.element));
   QV_TRACE_CAT(cat_writevalue, "rv = 0x%X", unsigned(rv));
   return rv;
 }
@@ -221,8 +271,12 @@ nsresult ffcontrols::send(const manifests::manifest& manifest, ffcontrols& contr
   nsCOMPtr<nsIDOMHTMLInputElement> enterTarget;
   bool passwordSeen = false;
   for (const manifests::field& field : form.fields) {
-    if (field.type == manifests::ft_button) {
-      traceSkippedButton(field);
+    const fill_item_t* item = findItem(profile, field);
+    // A field the form does not use (a "remember me" box, a newsletter box, a sign-up form's
+    // field kept by training) takes part only when the profile gives it a value: left empty,
+    // it must neither fail the fill nor hold back the submit of the fields that log on.
+    if (field.type == manifests::ft_button || (!field.useit && !item)) {
+      traceSkippedField(field);
       continue;
     }
     ns = NS_ERROR_FAILURE;
@@ -232,7 +286,6 @@ nsresult ffcontrols::send(const manifests::manifest& manifest, ffcontrols& contr
       break;  // nothing more is filled and nothing is submitted
     }
     const ffcontrol& currentcontrol = *found;
-    const fill_item_t* item = findItem(profile, field);
     if (!item) continue;
     ns = write_value(currentcontrol, field, *item);
     if (currentcontrol.type == kind_psw || currentcontrol.type == kind_edit) {

@@ -30,7 +30,10 @@ struct fill_profile_t {
 // Writes one item into a control: text and password fields get focus and the value, check
 // boxes and radio buttons get focus and are checked for "1" (unchecked otherwise), lists get
 // focus and select the first option whose text equals the value ignoring case (none: no
-// selection). Returns the status of the last DOM call. No events are dispatched.
+// selection). After a write that succeeded (a list whose selection was already right is not
+// written), an input and then a change event are dispatched on the control, as typing leaves
+// them; events that cannot be made or dispatched are traced and change nothing of the result.
+// Returns the status of the write.
 nsresult write_value(const ffcontrol& control, const manifests::field& field, const fill_item_t& item);
 
 }  // namespace qvext::controls

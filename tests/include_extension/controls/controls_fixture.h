@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "docmodel/page.h"
 #include "include_extension/controls/ControlKey.h"
@@ -67,6 +68,29 @@ inline manifests::field field_c1(std::string c1, bool password = false) {
 
 inline manifests::field button_field(std::string form, std::string id, std::string name) {
   return field(std::move(form), std::move(id), std::move(name), {}, manifests::ft_button);
+}
+
+// The events the fill-in sends after each value it writes, as the document model logs them:
+// input, then change, both bubbling and not cancelable.
+inline std::vector<std::string> value_events(const std::string& locator) {
+  return {"createEvent HTMLEvents", "createEvent HTMLEvents",
+          "dispatch input -> " + locator + " key=0 char=0 bubbles=1 cancelable=0 view=0 mods=0000",
+          "dispatch change -> " + locator + " key=0 char=0 bubbles=1 cancelable=0 view=0 mods=0000"};
+}
+
+// What the fill-in does to one control: "focus L", the write ("value L = v", "checked L = 1",
+// "selectedIndex L = 2", ...), then the events.
+inline std::vector<std::string> written(const std::string& locator, const std::string& write) {
+  std::vector<std::string> out = {"focus " + locator, write};
+  for (std::string& e : value_events(locator)) out.push_back(std::move(e));
+  return out;
+}
+
+// Joins the action lists.
+inline std::vector<std::string> then(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
 }
 
 }  // namespace qvext::controls::fixture

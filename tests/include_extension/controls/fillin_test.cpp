@@ -16,6 +16,8 @@ namespace {
 
 using fixture::button_field;
 using fixture::field;
+using fixture::then;
+using fixture::written;
 using docmodel::element_t;
 using docmodel::page_t;
 using tracecore::testing::capture_t;
@@ -46,6 +48,9 @@ const texts_t kEnterOnPass = {"createEvent KeyboardEvent", "createEvent Keyboard
                               "dispatch keypress -> #pass key=13 char=0 bubbles=1 cancelable=1 view=1 mods=0000",
                               "dispatch keyup -> #pass key=13 char=0 bubbles=1 cancelable=1 view=1 mods=0000"};
 
+// The two writes of the login form, each with its events.
+const texts_t kLoginWrites = then({written("#user", "value #user = alice"), written("#pass", "value #pass = s3cret")});
+
 class FillIn : public fixture::model_test_t {
  protected:
   // A login form with user and password fields; `extra` adds inputs after them.
@@ -71,9 +76,9 @@ class FillIn : public fixture::model_test_t {
     page.clear_actions();
     EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), expected);
     texts_t all = page.action_texts();
-    texts_t writes = {"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"};
-    EXPECT_TRUE(all.size() >= 4 && texts_t(all.begin(), all.begin() + 4) == writes) << ::testing::PrintToString(all);
-    return all.size() >= 4 ? texts_t(all.begin() + 4, all.end()) : all;
+    const std::size_t n = kLoginWrites.size();
+    EXPECT_TRUE(all.size() >= n && texts_t(all.begin(), all.begin() + n) == kLoginWrites) << ::testing::PrintToString(all);
+    return all.size() >= n ? texts_t(all.begin() + n, all.end()) : all;
   }
 };
 
@@ -130,9 +135,7 @@ TEST_F(FillIn, PasswordOutsideAnyFormGetsTheEnterKey) {
   page.clear_actions();
   auto m = manifest_of({field("", "user", "user", "u"), field("", "pass", "pass", "p", manifests::ft_edit, true)});
   EXPECT_EQ(ffcontrols::send(m, c, credentials()), NS_OK);
-  texts_t expected = {"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"};
-  expected.insert(expected.end(), kEnterOnPass.begin(), kEnterOnPass.end());
-  EXPECT_EQ(page.action_texts(), expected);
+  EXPECT_EQ(page.action_texts(), then({kLoginWrites, kEnterOnPass}));
 }
 
 TEST_F(FillIn, EnterTargetIsTheLastPasswordOrElseTheLastTextField) {
@@ -161,7 +164,7 @@ TEST_F(FillIn, NoSubmitUnlessTheProfileAsks) {
   for (std::int32_t submit : {0, 2, -1}) {
     page.clear_actions();
     EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials(submit)), NS_OK);
-    EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice", "focus #pass", "value #pass = s3cret"}));
+    EXPECT_EQ(page.action_texts(), kLoginWrites);
   }
 }
 
@@ -181,13 +184,13 @@ TEST_F(FillIn, CheckBoxesAndLists) {
     texts_t actions;
   } rows[] = {
       {.what = "an option is found whatever its case", .check = u"1", .land = u"GERMANY",
-       .actions = {"focus #c", "checked #c = 1", "focus #country", "selectedIndex #country = 2"}},
-      {.what = "the option already selected is not set again", .check = u"0", .land = u"germany",
-       .actions = {"focus #c", "checked #c = 0", "focus #country"}},
+       .actions = then({written("#c", "checked #c = 1"), written("#country", "selectedIndex #country = 2")})},
+      {.what = "the option already selected is not set again, and hears no events", .check = u"0", .land = u"germany",
+       .actions = then({written("#c", "checked #c = 0"), {"focus #country"}})},
       {.what = "only 1 checks; an absent option selects none", .check = u"yes", .land = u"Italy",
-       .actions = {"focus #c", "checked #c = 0", "focus #country", "selectedIndex #country = -1"}},
+       .actions = then({written("#c", "checked #c = 0"), written("#country", "selectedIndex #country = -1")})},
       {.what = "no option matches, and none is selected already (row above)", .check = u"1", .land = u"",
-       .actions = {"focus #c", "checked #c = 1", "focus #country"}},
+       .actions = then({written("#c", "checked #c = 1"), {"focus #country"}})},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -212,9 +215,9 @@ TEST_F(FillIn, RadioButtonsAreCheckedForOneOnly) {
     std::u16string value;
     texts_t actions;
   } rows[] = {
-      {.what = "1 checks", .value = u"1", .actions = {"focus #pro", "checked #pro = 1"}},
-      {.what = "0 unchecks", .value = u"0", .actions = {"focus #pro", "checked #pro = 0"}},
-      {.what = "any other text unchecks", .value = u"on", .actions = {"focus #pro", "checked #pro = 0"}},
+      {.what = "1 checks", .value = u"1", .actions = written("#pro", "checked #pro = 1")},
+      {.what = "0 unchecks", .value = u"0", .actions = written("#pro", "checked #pro = 0")},
+      {.what = "any other text unchecks", .value = u"on", .actions = written("#pro", "checked #pro = 0")},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -240,7 +243,7 @@ TEST_F(FillIn, ProfileItemsByNameAndIndex) {
   items.push_back(item("u", u"six", 6));  // after an item for any index: never reached
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send(m, c, profile(0, std::move(items))), NS_OK);
-  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = five", "focus #pass", "value #pass = any"}));
+  EXPECT_EQ(page.action_texts(), then({written("#user", "value #user = five"), written("#pass", "value #pass = any")}));
 }
 
 TEST_F(FillIn, FailuresEndThePassWithoutSubmitting) {
@@ -254,7 +257,7 @@ TEST_F(FillIn, FailuresEndThePassWithoutSubmitting) {
                                  field("login", "pass", "pass", "p")});
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send(unresolved, c, credentials()), E_FAIL);
-  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice"}));
+  EXPECT_EQ(page.action_texts(), written("#user", "value #user = alice"));
   EXPECT_TRUE(trace.contains("unresolved field p")) << trace.dump();
 
   // The last field has no profile item: filled up to there, no submit.
@@ -262,20 +265,20 @@ TEST_F(FillIn, FailuresEndThePassWithoutSubmitting) {
   only_user.push_back(item("u", u"alice"));
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send(login_manifest(), c, profile(1, std::move(only_user))), E_FAIL);
-  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice"}));
+  EXPECT_EQ(page.action_texts(), written("#user", "value #user = alice"));
 
   // A middle field without an item is left empty; the pass goes on and submits.
   std::vector<fill_item_t> only_pass;
   only_pass.push_back(item("p", u"s3cret"));
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send(login_manifest(), c, profile(1, std::move(only_pass))), NS_OK);
-  EXPECT_EQ(page.action_texts(), (texts_t{"focus #pass", "value #pass = s3cret", "focus #go", "click #go"}));
+  EXPECT_EQ(page.action_texts(), then({written("#pass", "value #pass = s3cret"), {"focus #go", "click #go"}}));
 
-  // A failing write of the last field: no submit, its status comes back.
+  // A failing write of the last field: no events for it, no submit, its status comes back.
   page.inject({.call = "nsIDOMHTMLInputElement::SetValue", .status = E_UNEXPECTED, .nth = 2});
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_UNEXPECTED);
-  EXPECT_EQ(page.action_texts(), (texts_t{"focus #user", "value #user = alice", "focus #pass"}));
+  EXPECT_EQ(page.action_texts(), then({written("#user", "value #user = alice"), {"focus #pass"}}));
   page.clear_faults();
 
   // No current form.
@@ -290,19 +293,76 @@ TEST_F(FillIn, FailuresEndThePassWithoutSubmitting) {
   EXPECT_EQ(ffcontrols::send(manifest_of({button_field("login", "go", "")}), c, credentials()), E_FAIL);
 }
 
+// Fields the form does not use (training keeps a "remember me" box, a newsletter box or a
+// sign-up form's fields beside the logon fields): without a profile item they are passed over
+// as buttons are, so that the fields the profile does fill decide the status and the submit.
+TEST_F(FillIn, UnusedFieldsWithoutAnItemNeitherFailNorHoldBackTheSubmit) {
+  auto with_useit = [](manifests::field f, bool useit) {
+    f.useit = useit;
+    return f;
+  };
+  const manifests::field user = field("login", "user", "user", "u");
+  const manifests::field pass = field("login", "pass", "pass", "p", manifests::ft_edit, true);
+  const manifests::field remember = with_useit(field("login", "remember", "remember", "keep", manifests::ft_check), false);
+  const manifests::field gone = with_useit(field("login", "gone", "gone", "gone"), false);
+  const texts_t& writes = kLoginWrites;
+  const texts_t submitted = then({writes, {"focus #go", "click #go"}});
+  struct row_t {
+    const char* what;
+    std::vector<manifests::field> fields;
+    bool box_item;  // the profile also has the item "keep" = "1"
+    nsresult status;
+    texts_t actions;
+    bool unresolved;  // "unresolved field" is traced
+  } rows[] = {
+      {"an unused box after the password is passed over", {user, pass, remember}, false, NS_OK, submitted, false},
+      {"an unused field that designates nothing is not looked up", {user, pass, gone}, false, NS_OK, submitted, false},
+      {"an unused box before the logon fields is passed over", {remember, user, pass}, false, NS_OK, submitted, false},
+      {"an unused box with an item is filled",
+       {user, pass, remember}, true, NS_OK,
+       then({writes, written("#remember", "checked #remember = 1"), {"focus #go", "click #go"}}), false},
+      {"an unused field with an item that designates nothing stops the fill",
+       {user, pass, with_useit(gone, false)}, true, E_FAIL, writes, true},
+      {"a used box without an item still fails the fill", {user, pass, with_useit(remember, true)}, false, E_FAIL,
+       writes, false},
+      {"a used field that designates nothing still stops the fill", {user, pass, with_useit(gone, true)}, false, E_FAIL,
+       writes, true},
+  };
+  for (const row_t& r : rows) {
+    SCOPED_TRACE(r.what);
+    page_t page("https://site.test/");
+    auto& form = login_form(page);
+    form.add("input", {{"type", "checkbox"}, {"id", "remember"}, {"name", "remember"}});
+    form.add("input", {{"type", "submit"}, {"id", "go"}});
+    ffcontrols c(page.document());
+    fill_profile_t p = credentials();
+    if (r.box_item) {
+      p.items.push_back(item("keep", u"1"));
+      p.items.push_back(item("gone", u"x"));
+    }
+    capture_t trace(0);
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(manifest_of(r.fields), c, p), r.status);
+    EXPECT_EQ(page.action_texts(), r.actions);
+    EXPECT_EQ(trace.contains("unresolved field"), r.unresolved) << trace.dump();
+  }
+}
+
 TEST_F(FillIn, EnterSequenceFailures) {
   page_t page("https://site.test/");
   login_form(page);
   ffcontrols c(page.document());
   capture_t trace(0);
 
-  page.inject({.call = "nsIDOMDocumentEvent::CreateEvent", .status = E_FAIL, .nth = 3});
+  // The value events of the two writes make the first four events; the third key event fails.
+  page.inject({.call = "nsIDOMDocumentEvent::CreateEvent", .status = E_FAIL, .nth = 7});
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_FAIL) << "no key stroke was delivered";
-  for (const std::string& a : page.action_texts()) EXPECT_EQ(a.find("dispatch"), std::string::npos) << a;
+  for (const std::string& a : page.action_texts()) EXPECT_EQ(a.find("dispatch key"), std::string::npos) << a;
   page.clear_faults();
 
-  page.inject({.call = "nsIDOMEventTarget::DispatchEvent", .status = E_FAIL, .nth = 2});
+  // Four value events are dispatched first; the keypress fails.
+  page.inject({.call = "nsIDOMEventTarget::DispatchEvent", .status = E_FAIL, .nth = 6});
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_FAIL);
   texts_t actions = page.action_texts();
@@ -313,6 +373,60 @@ TEST_F(FillIn, EnterSequenceFailures) {
   page.inject({.call = "nsIDOMNode::GetOwnerDocument", .status = E_FAIL});
   EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), E_POINTER);
   EXPECT_TRUE(trace.contains("no document to submit")) << trace.dump();
+}
+
+// After each write: input, then change, on the control, bubbling and not cancelable, before the
+// submit. Events that cannot be made or sent are traced; the value stays written, the pass
+// goes on and the page is still submitted.
+TEST_F(FillIn, ValueEventsFollowEachWriteAndTheirFailuresAreTracedOnly) {
+  page_t page("https://site.test/");
+  auto& form = login_form(page);
+  form.add("input", {{"type", "submit"}, {"id", "go"}});
+  ffcontrols c(page.document());
+  capture_t trace(0);
+
+  page.clear_actions();
+  EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), NS_OK);
+  EXPECT_EQ(page.action_texts(), then({kLoginWrites, {"focus #go", "click #go"}}));
+  for (const auto& a : page.actions()) {
+    if (a.kind != docmodel::action_kind_t::dispatch_event) continue;
+    EXPECT_TRUE(a.event.initialised && a.event.can_bubble && !a.event.cancelable) << a.text();
+  }
+
+  const auto* user = page.by_id("user");
+  ASSERT_NE(user, nullptr);
+  struct row_t {
+    const char* what;
+    docmodel::fault_t fault;
+    texts_t user_actions;
+    const char* traced;
+  } rows[] = {
+      {"the input event cannot be made: no events for the user name",
+       {.call = "nsIDOMDocumentEvent::CreateEvent", .status = E_FAIL, .nth = 1},
+       {"focus #user", "value #user = alice"}, "CreateEvent"},
+      {"the change event cannot be made",
+       {.call = "nsIDOMDocumentEvent::CreateEvent", .status = E_FAIL, .nth = 2},
+       {"focus #user", "value #user = alice", "createEvent HTMLEvents"}, "CreateEvent"},
+      {"the input event cannot be initialised",
+       {.call = "nsIDOMEvent::InitEvent", .status = E_FAIL, .nth = 1},
+       {"focus #user", "value #user = alice", "createEvent HTMLEvents"}, "InitEvent"},
+      {"the input dispatch fails: the change is not sent either",
+       {.call = "nsIDOMEventTarget::DispatchEvent", .status = E_FAIL, .nth = 1},
+       {"focus #user", "value #user = alice", "createEvent HTMLEvents", "createEvent HTMLEvents"}, "DispatchEvent"},
+      {"the control's document cannot be had",
+       {.call = "nsIDOMNode::GetOwnerDocument", .status = E_FAIL, .node = user->serial()},
+       {"focus #user", "value #user = alice"}, "no document for the value events"},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    trace.clear();
+    page.inject(r.fault);
+    page.clear_actions();
+    EXPECT_EQ(ffcontrols::send(login_manifest(), c, credentials()), NS_OK) << "the fill-in goes on";
+    EXPECT_EQ(page.action_texts(), then({r.user_actions, written("#pass", "value #pass = s3cret"), {"focus #go", "click #go"}}));
+    EXPECT_TRUE(trace.contains(r.traced)) << trace.dump();
+    page.clear_faults();
+  }
 }
 
 TEST_F(FillIn, ChangePasswordFillsByPosition) {
@@ -349,7 +463,9 @@ TEST_F(FillIn, ChangePasswordFillsByPosition) {
       if (a.rfind("value ", 0) == 0) {
         values.push_back(a);
       } else {
-        EXPECT_EQ(a.rfind("focus ", 0), 0u) << "nothing is submitted: " << a;
+        const bool value_event = a == "createEvent HTMLEvents" || a.rfind("dispatch input -> ", 0) == 0 ||
+                                 a.rfind("dispatch change -> ", 0) == 0;
+        EXPECT_TRUE(a.rfind("focus ", 0) == 0 || value_event) << "nothing is submitted: " << a;
       }
     }
     EXPECT_EQ(values, r.values);

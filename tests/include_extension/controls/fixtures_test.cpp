@@ -105,9 +105,15 @@ TEST_P(LoginFixture, FillInWritesAndSubmits) {
   EXPECT_EQ(actual, c.actions);
 }
 
+// Each write is followed by its input and change events, made in the control's own document.
 std::vector<std::string> kWrites(const char* user, const char* pass) {
-  return {std::string("focus #") + user, std::string("value #") + user + " = alice", std::string("focus #") + pass,
-          std::string("value #") + pass + " = s3cret"};
+  std::vector<std::string> out;
+  for (auto [id, value] : {std::pair{user, "alice"}, std::pair{pass, "s3cret"}}) {
+    const std::string target = std::string("#") + id;
+    out.insert(out.end(), {"focus " + target, "value " + target + " = " + value, "createEvent HTMLEvents",
+                           "createEvent HTMLEvents", "input -> " + target + " key=0", "change -> " + target + " key=0"});
+  }
+  return out;
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -147,8 +153,9 @@ TEST(ChangePasswordFixture, OldNewAndConfirmation) {
   p.items.push_back(fill_item_t{"new", -1, platform::secret_u16_t(u"new-pw")});
   page.clear_actions();
   EXPECT_EQ(ffcontrols::send_change_password(controls, p), NS_OK);
-  EXPECT_EQ(page.action_texts(), (std::vector<std::string>{"focus #old", "value #old = old-pw", "focus #new1",
-                                                           "value #new1 = new-pw", "focus #new2", "value #new2 = new-pw"}));
+  EXPECT_EQ(page.action_texts(), fixture::then({fixture::written("#old", "value #old = old-pw"),
+                                                fixture::written("#new1", "value #new1 = new-pw"),
+                                                fixture::written("#new2", "value #new2 = new-pw")}));
 }
 
 TEST(FixtureManifests, FormsThatDoNotFitThePageDoNotMatch) {

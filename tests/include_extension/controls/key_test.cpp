@@ -182,7 +182,11 @@ TEST(KeyTable, NamesStoredWithoutEscapesReadAsBefore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(split_key_names(c.names).texts(), c.entries);
+    const key_table_t read = split_key_names(c.names);
+    EXPECT_EQ(read.texts(), c.entries);
+    // Written back, a lone caret comes out escaped ("^" as "^up;"): not the same bytes, the same
+    // entries when read again.
+    EXPECT_EQ(split_key_names(join_key_names(read)).texts(), c.entries);
   }
 }
 

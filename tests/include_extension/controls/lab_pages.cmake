@@ -39,13 +39,15 @@ execute_process(COMMAND ${EMULATOR} ${LAB} fill ${FIXTURES}/pages/table-login.xm
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "fill: exit ${rc}: ${err}")
 endif()
+# Each of the two writes is followed by its input and change events (two made, two dispatched).
 string(JSON status GET "${out}" status)
 string(JSON count LENGTH "${out}" actions)
-string(JSON last_what GET "${out}" actions 5 what)
-string(JSON last_element GET "${out}" actions 5 element)
-string(JSON value GET "${out}" actions 3 value)
-if(NOT status STREQUAL "0x00000000" OR NOT count EQUAL 6 OR NOT last_what STREQUAL "click" OR
-   NOT last_element STREQUAL "#go" OR NOT value STREQUAL "s3cret")
+string(JSON last_what GET "${out}" actions 13 what)
+string(JSON last_element GET "${out}" actions 13 element)
+string(JSON value GET "${out}" actions 7 value)
+string(JSON event GET "${out}" actions 10 event)
+if(NOT status STREQUAL "0x00000000" OR NOT count EQUAL 14 OR NOT last_what STREQUAL "click" OR
+   NOT last_element STREQUAL "#go" OR NOT value STREQUAL "s3cret" OR NOT event STREQUAL "input")
   message(FATAL_ERROR "fill: unexpected result:\n${out}")
 endif()
 

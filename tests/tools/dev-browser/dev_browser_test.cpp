@@ -130,6 +130,26 @@ TEST(DevBrowser, ActionsShowWhatTheComponentDidSinceTheLastLook) {
       << "an action is shown once\n" << out;
 }
 
+// With "json", each action is a JSON object that adds the locator naming its element alone:
+// the frame path, the position in document order and the tag.
+TEST(DevBrowser, ActionsAsJsonCarryALocatorThatNamesOneElement) {
+  DWORD exit_code = 99;
+  std::string out = run_dev_browser(
+      "blank a https://bank.test/login\n"
+      "agent open\n"
+      "initialize\n"
+      "activate a\n"
+      "actions a json\n"
+      "actions a jsn\n"
+      "uninitialize\n",
+      exit_code);
+  EXPECT_EQ(exit_code, 1u) << "a second word other than json is an error\n" << out;
+  expect_in_order(out, {"action-json {\"action\":\"setAttribute\",\"doc\":\"a\",\"document\":\"https://bank.test/login\","
+                        "\"frame\":[],\"name\":\"qvffagent_docid\",\"position\":0,\"tag\":\"html\",\"target\":\"html@0\",",
+                        "actions a end\n", "error: actions takes a document and optionally 'json', not 'jsn'\n"});
+  EXPECT_EQ(out.find("action a ["), std::string::npos) << "no text lines with json\n" << out;
+}
+
 TEST(DevBrowser, ValueReadsAnElementByIdOrNameInAnyFrame) {
   DWORD exit_code = 99;
   std::string out = run_dev_browser("page m " + kPages + "mixed-controls.xml\n"

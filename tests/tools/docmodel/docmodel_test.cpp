@@ -320,6 +320,70 @@ TEST_F(DocModel, DefaultLayoutFollowsChangesAfterAFirstQuestion) {
   }
 }
 
+// "tag[name=n]" names every element of that name; the frame path and the position in
+// document order name one, in the top document and in frames alike.
+TEST_F(DocModel, ActionsCarryALocatorThatNamesOneElement) {
+  const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<snapshot version="1">
+  <document url="https://top.test/">
+    <element tag="html"><element tag="head"/><element tag="body">
+      <element tag="form"><element tag="input"><attr name="name" value="email"/></element></element>
+      <element tag="iframe"><document url="https://top.test/ad.html"><element tag="html"/></document></element>
+      <element tag="FRAME"><document url="https://top.test/login.html">
+        <element tag="html"><element tag="body">
+          <element tag="input"><attr name="name" value="email"/></element>
+          <element tag="input"><attr name="name" value="email"/></element>
+        </element></element>
+      </document></element>
+    </element></element>
+  </document>
+</snapshot>)";
+  page_t page = docmodel::parse_snapshot(xml);
+  auto inputs_of = [&](std::size_t doc) {
+    std::vector<docmodel::element_t*> inputs;
+    for (auto* e : page.documents()[doc]->elements_by_tag(*page.documents()[doc], u"input")) inputs.push_back(e);
+    return inputs;
+  };
+  const auto top = inputs_of(0);
+  const auto framed = inputs_of(2);
+  ASSERT_EQ(top.size(), 1u);
+  ASSERT_EQ(framed.size(), 2u);
+  ASSERT_EQ(top[0]->as<nsIDOMHTMLInputElement>()->SetValue(ns_string_t(u"a")), NS_OK);
+  ASSERT_EQ(framed[1]->as<nsIDOMHTMLInputElement>()->SetValue(ns_string_t(u"b")), NS_OK);
+  ASSERT_EQ(framed[0]->as<nsIDOMHTMLInputElement>()->Focus(), NS_OK);
+  nsCOMPtr<nsIDOMDocumentEvent> de = do_QueryInterface(page.documents()[2]->dom_node());
+  nsCOMPtr<nsIDOMEvent> ev;
+  ASSERT_EQ(de->CreateEvent(ns_string_t(u"HTMLEvents"), getter_AddRefs(ev)), NS_OK);
+
+  const auto& a = page.actions();
+  ASSERT_EQ(a.size(), 4u);
+  struct row_t {
+    const char* target;
+    std::vector<std::uint32_t> frame_path;
+    std::int32_t position;
+    const char* tag;
+  } rows[] = {
+      {"input[name=email]", {}, 4, "input"},        // html head body form input
+      {"input[name=email]", {1}, 3, "input"},       // the second frame of the top document
+      {"input[name=email]", {1}, 2, "input"},
+      {"document", {1}, -1, ""},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a[i].target, rows[i].target);
+    EXPECT_EQ(a[i].frame_path, rows[i].frame_path);
+    EXPECT_EQ(a[i].position, rows[i].position);
+    EXPECT_EQ(a[i].tag, rows[i].tag);
+  }
+  // A node taken out of the tree has no position.
+  page.clear_actions();
+  nsCOMPtr<nsIDOMHTMLInputElement> detached = framed[0]->as<nsIDOMHTMLInputElement>();
+  framed[0]->parent()->remove(framed[0]);
+  ASSERT_EQ(detached->Focus(), NS_OK);
+  ASSERT_EQ(page.actions().size(), 1u);
+  EXPECT_EQ(page.actions()[0].position, -1);
+}
+
 TEST_F(DocModel, SnapshotWithFramesAndLayout) {
   const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <snapshot version="1">

@@ -2,6 +2,22 @@
 
 namespace docmodel {
 
+const char* kind_name(action_kind_t kind) noexcept {
+  switch (kind) {
+    case action_kind_t::focus: return "focus";
+    case action_kind_t::set_value: return "value";
+    case action_kind_t::set_checked: return "checked";
+    case action_kind_t::set_selected_index: return "selectedIndex";
+    case action_kind_t::click: return "click";
+    case action_kind_t::set_attribute: return "setAttribute";
+    case action_kind_t::remove_attribute: return "removeAttribute";
+    case action_kind_t::append_child: return "appendChild";
+    case action_kind_t::create_event: return "createEvent";
+    case action_kind_t::dispatch_event: return "dispatch";
+  }
+  return "?";
+}
+
 std::string action_t::text() const {
   switch (kind) {
     case action_kind_t::focus:

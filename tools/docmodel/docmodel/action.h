@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace docmodel {
 
@@ -19,6 +20,10 @@ enum class action_kind_t {
   dispatch_event,      // name: the event type; event: its fields
 };
 
+// The action's kind as one word: "focus", "value", "checked", "selectedIndex", "click",
+// "setAttribute", "removeAttribute", "appendChild", "createEvent", "dispatch".
+const char* kind_name(action_kind_t kind) noexcept;
+
 struct key_event_fields_t {
   bool initialised = false;
   bool can_bubble = false;
@@ -34,6 +39,15 @@ struct action_t {
   std::string target;    // locator of the node: "#id", "tag[name=n]", "tag@ordinal", "document"
   std::uint32_t serial = 0;  // the node's serial number
   std::string document;  // address of the node's document
+  // A locator that names exactly one node, where `target` may name several (a sign-up and a
+  // logon form both with name=email): the document's place among the frames (the index of
+  // each hosting frame or iframe among its document's frames, in document order, from the top
+  // document down; empty for the top document), the element's position among all elements of
+  // its document in document order (-1 for a document or a node outside the tree) and its
+  // lower-case tag name.
+  std::vector<std::uint32_t> frame_path;
+  std::int32_t position = -1;
+  std::string tag;
   std::string name;
   std::string value;
   std::int32_t number = 0;

@@ -1,7 +1,9 @@
 #include "docmodel/page_core.h"
 
 #include "docmodel/document.h"
+#include "docmodel/element.h"
 #include "docmodel/node.h"
+#include "platform/utf.h"
 
 namespace docmodel {
 
@@ -82,7 +84,44 @@ std::uint64_t page_core_t::calls(std::string_view name) const noexcept {
 
 void page_core_t::reset_calls() noexcept { counts_.assign(counts_.size(), 0); }
 
+namespace {
+
+bool is_frame(const element_t& e) {
+  const std::u16string tag = platform::ascii_lower(e.tag());
+  return e.is_html() && (tag == u"frame" || tag == u"iframe");
+}
+
+// The index of `e` among the elements of its document in document order that `keep` accepts;
+// -1 outside the tree.
+template <class Keep>
+std::int32_t index_in_document(const element_t& e, Keep keep) {
+  std::int32_t i = 0;
+  for (const element_t* other : e.owner().elements_by_tag(e.owner(), u"*")) {
+    if (!keep(*other)) continue;
+    if (other == &e) return i;
+    ++i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void page_core_t::locate(action_t& action) const {
+  const node_t* n = node(action.serial);
+  if (!n) return;
+  for (const document_t* doc = &n->owner(); const element_t* host = doc->host(); doc = &host->owner()) {
+    const std::int32_t at = index_in_document(*host, is_frame);
+    if (at < 0) break;
+    action.frame_path.insert(action.frame_path.begin(), std::uint32_t(at));
+  }
+  if (const element_t* e = n->as_element()) {
+    action.position = index_in_document(*e, [](const element_t&) { return true; });
+    action.tag = platform::utf16_to_utf8(platform::ascii_lower(e->tag()));
+  }
+}
+
 void page_core_t::log(action_t action) {
+  locate(action);
   actions_.push_back(std::move(action));
   if (!action_hook_) return;
   // Copies: the hook may replace itself, and log more actions, while it runs.

@@ -51,6 +51,7 @@ class page_core_t {
   std::uint64_t calls(std::string_view name) const noexcept;
   void reset_calls() noexcept;
 
+  // Logs the action with the unique locator of its node (frame path, position, tag).
   void log(action_t action);
   std::vector<action_t>& actions() noexcept { return actions_; }
 
@@ -71,6 +72,7 @@ class page_core_t {
 
  private:
   void grow_counts(std::uint32_t index);
+  void locate(action_t& action) const;
   nsresult check_faults(const call_site_t& site, std::uint32_t serial) noexcept;
 
   struct armed_fault_t {

@@ -1,0 +1,3 @@
+import Login from './svelte-login.svelte';
+
+new Login({ target: document.getElementById('app') });

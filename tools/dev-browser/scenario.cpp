@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -14,7 +15,9 @@
 #include "docmodel/page_core.h"
 #include "docmodel/snapshot.h"
 #include "icon_menu.h"
+#include "include_extension/controls/Controls.h"
 #include "platform/utf.h"
+#include "qvfflab/page_picture.h"
 #include "xpcom/ns_string.h"
 #include "xpcom/single_interface.h"
 
@@ -161,7 +164,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
   bool needs_client = cmd != "page" && cmd != "blank" && cmd != "prompt-doc" && cmd != "prompt" && cmd != "agent" &&
                       cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
                       cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
-                      cmd != "menu-command" && cmd != "agent-action" && cmd != "timed" && cmd != "hook";
+                      cmd != "menu-command" && cmd != "agent-action" && cmd != "timed" && cmd != "hook" &&
+                      cmd != "picture";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -316,6 +320,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       return agent_action(w);
     } else if (cmd == "activate-timed") {  // activate-timed NAME MS [dofillin]
       return activate_timed(w);
+    } else if (cmd == "picture") {  // picture NAME OUT.html [--show-values]
+      return picture(w);
     } else if (cmd == "release") {
       host_.release_component();
     } else if (cmd == "drop-reference") {
@@ -486,6 +492,57 @@ bool scenario_t::activate_timed(const std::vector<std::string>& w) {
   if (last_write < 0) std::printf("timing %s returned=%.3f no-fill-in\n", name.c_str(), returned);
   else
     std::printf("timing %s returned=%.3f last-write=%.3f submit=%.3f\n", name.c_str(), returned, last_write, submitted);
+  return true;
+}
+
+bool scenario_t::picture(const std::vector<std::string>& w) {
+  namespace pic = qvfflab::picture;
+  const std::string name = w.size() > 1 ? w[1] : std::string();
+  const std::string out = w.size() > 2 ? w[2] : std::string();
+  const bool show_values = w.size() > 3 && w[3] == "--show-values";
+  if (out.empty() || (w.size() > 3 && !show_values) || w.size() > 4) {
+    std::printf("error: picture takes NAME OUT.html [--show-values]\n");
+    return false;
+  }
+  docmodel::page_t* p = page(name);
+  if (!p) return false;
+  // The controls as the component collects them, and what the page's log says was written
+  // into them; values written show as dots unless asked for, passwords always.
+  qvext::controls::ffcontrols controls(p->document());
+  controls.snapshot("");
+  pic::picture_t picture = pic::page_picture(*p, controls, true);
+  picture.page = name;
+  const pic::page_geometry_t geometry(*p);
+  const pic::fill_log_t log = pic::read_fill_log(*p, controls);
+  pic::mark_fill(picture, geometry, *p, log, show_values);
+
+  pic::section_t writes{"Fill-in", "What the page's action log holds, in order.", {"document", "element", "what", "control"}, {}};
+  for (const pic::written_t& x : log.writes) {
+    const bool password = x.control && picture.controls[*x.control].kind == "psw";
+    writes.rows.push_back({x.action->document, x.action->target, pic::written_text(*x.action, password, show_values),
+                           x.control ? "#" + std::to_string(*x.control) : "none"});
+  }
+  std::string submit = "no submit";
+  if (log.submit)
+    submit = std::string(log.submit->action->kind == docmodel::action_kind_t::click ? "submit: click on "
+                                                                                     : "submit: Enter key on ") +
+             log.submit->action->target;
+  picture.summary = {pic::controls_summary(picture), "over the layout's boxes",
+                     log.writes.empty() ? "no fill-in yet"
+                                        : "fill-in: " + std::to_string(log.writes.size()) + " values written, " + submit};
+  if (!show_values && !log.writes.empty()) picture.notes.push_back("Values written show as dots.");
+  picture.sections.push_back(std::move(writes));
+
+  const std::string html = pic::render_html(picture);
+  std::ofstream file(std::filesystem::u8path(out), std::ios::binary);
+  file.write(html.data(), std::streamsize(html.size()));
+  file.close();
+  if (!file) {
+    std::printf("error: picture: cannot write %s\n", out.c_str());
+    return false;
+  }
+  std::printf("picture %s controls=%llu written=%llu\n", name.c_str(), static_cast<unsigned long long>(controls.count()),
+              static_cast<unsigned long long>(log.writes.size()));
   return true;
 }
 

@@ -43,6 +43,8 @@ class scenario_t {
   // "hook NAME focus|click STEP...": the step, run once from inside the page's next action of
   // that kind.
   bool hook(const std::vector<std::string>& words);
+  // Draws the page's controls and what a fill-in wrote into them (the page lab's picture).
+  bool picture(const std::vector<std::string>& words);
 
   component_host_t& host_;
   nsCOMPtr<nsISupports> browser_;

@@ -15,4 +15,5 @@ int run_quicklinks(int argc, char** argv);
 int run_promptlist(int argc, char** argv);
 int run_recognize(int argc, char** argv);
 int run_train(int argc, char** argv);
+int run_show(int argc, char** argv);
 }  // namespace qvfflab

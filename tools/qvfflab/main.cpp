@@ -27,6 +27,8 @@ const command_t kCommands[] = {
     {"promptlist", qvfflab::run_promptlist, "promptlist FILE [URL]"},
     {"recognize", qvfflab::run_recognize, "recognize PAGE --manifest FILE [--manifest FILE ...] [--url ADDRESS]"},
     {"train", qvfflab::run_train, "train PAGE [--url ADDRESS] [--title TEXT] [--fixed-ids] [--xml]"},
+    {"show", qvfflab::run_show,
+     "show PAGE [--manifest FILE ... | --lookup IMAGE] [--url ADDRESS] [--train] [--profile FILE] [--show-values] -o OUT.html"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -9,61 +9,28 @@
 // the page (nothing to fill), 2 for a usage error.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "docmodel/page.h"
 #include "include_extension/controls/Controls.h"
-#include "include_extension/training/manifest_creation.h"
 #include "manifest/writer.h"
 #include "platform/utf.h"
 #include "qvfflab/commands.h"
 #include "qvfflab/lab_output.h"
 #include "qvfflab/lab_page.h"
+#include "qvfflab/lab_training.h"
 
 namespace {
 
 using nlohmann::ordered_json;
-using qvext::controls::decode_key;
-using qvext::controls::ffcontrols;
-using qvext::controls::field_type_name;
-using qvext::training::creation_inputs_t;
-using qvext::training::form_roles_t;
-using qvext::training::guid_bytes_t;
-
-// The class of the browser's top-level window, which training is given.
-constexpr char16_t kBrowserWindowClass[] = u"MozillaUIWindowClass";
-// 2024-01-01 00:00 UTC as a file time: a fixed, plausible creation time.
-constexpr std::uint64_t kFixedTime = 0x01DA3C457689C000ull;
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "qvfflab train: %s\nusage: qvfflab train PAGE [--url ADDRESS] [--title TEXT] [--fixed-ids] [--xml]\n",
                why);
   return 2;
-}
-
-// What the browser's window shows for the page: its title and the browser's suffix.
-std::u16string window_title(docmodel::page_t& page) {
-  docmodel::document_t& top = page.top();
-  std::u16string title;
-  auto titles = top.elements_by_tag(top, u"title");
-  if (!titles.empty())
-    for (const docmodel::node_t* c : titles.front()->children())
-      if (c->kind() == docmodel::node_kind_t::text) title += c->text();
-  return title + u" - Mozilla Firefox";
-}
-
-ordered_json role_json(const manifests::form& form, std::int32_t at, const ffcontrols& controls) {
-  if (at < 0) return nullptr;
-  const manifests::field& f = form.fields[std::size_t(at)];
-  ordered_json j;
-  j["field"] = at;
-  j["path"] = f.path;
-  j["control"] = decode_key(f.path, &controls.key_table()).c1;
-  return j;
 }
 
 }  // namespace
@@ -99,29 +66,10 @@ int run_train(int argc, char** argv) {
   lab_page_t lab = load_lab_page(page_path);
   docmodel::page_t& page = lab.page;
   if (url) page.top().set_url(url);
-  const std::string address = platform::utf16_to_utf8(page.top().url());
 
-  creation_inputs_t inputs;
-  const std::u16string shown = title ? platform::utf8_to_utf16(title) : window_title(page);
-  inputs.caption = qvext::training::caption_from_title(shown, kBrowserWindowClass);
-  inputs.window_class = kBrowserWindowClass;
-  if (fixed) {
-    auto counter = std::make_shared<std::uint32_t>(0);
-    inputs.new_guid = [counter] {
-      guid_bytes_t g{};
-      const std::uint32_t n = ++*counter;
-      for (int i = 0; i < 4; ++i) g[std::size_t(i)] = std::uint8_t(n >> (8 * i));
-      return g;
-    };
-    inputs.file_time_now = [] { return kFixedTime; };
-  } else {
-    qvext::training::use_system_services(inputs);
-  }
-
-  ffcontrols controls(page.document());
-  manifests::manifest m;
-  qvext::training::make_training_manifest(inputs, controls.snapshot(address), controls.key_table(), m);
-  const std::string xml = manifests::write_manifest(m);
+  qvext::controls::ffcontrols controls(page.document());
+  training_run_t run = run_training(page, controls, title, fixed);
+  const std::string xml = manifests::write_manifest(run.manifest);
   if (xml_only) {
     std::fwrite(xml.data(), 1, xml.size(), stdout);
     return 0;
@@ -129,32 +77,12 @@ int run_train(int argc, char** argv) {
 
   ordered_json j;
   j["page"] = page_path;
-  j["address"] = address;
+  j["address"] = run.address;
   j["layout"] = lab.layout;
-  j["title"] = platform::utf16_to_utf8(shown);
-  j["caption"] = platform::utf16_to_utf8(inputs.caption);
-  ordered_json roles = {{"userName", nullptr}, {"password", nullptr}, {"submit", nullptr}};
-  ordered_json fields = ordered_json::array();
-  if (!m.forms.empty()) {
-    const manifests::form& form = m.forms.back();
-    const form_roles_t chosen = qvext::training::choose_roles(form);
-    roles["userName"] = role_json(form, chosen.user_name, controls);
-    roles["password"] = role_json(form, chosen.password, controls);
-    roles["submit"] = role_json(form, chosen.submit, controls);
-    for (const manifests::field& f : form.fields) {
-      ordered_json x;
-      x["path"] = f.path;
-      x["control"] = decode_key(f.path, &controls.key_table()).c1;
-      x["type"] = field_type_name(f.type);
-      x["displayname"] = f.displayname;
-      x["useit"] = f.useit;
-      x["password"] = f.password;
-      x["submit"] = f.submit;
-      fields.push_back(std::move(x));
-    }
-  }
-  j["roles"] = std::move(roles);
-  j["fields"] = std::move(fields);
+  j["title"] = platform::utf16_to_utf8(run.title);
+  j["caption"] = platform::utf16_to_utf8(run.caption);
+  j["roles"] = roles_json(run, controls);
+  j["fields"] = fields_json(run, controls);
   j["manifest"] = xml;
   print_json(j);
   return 0;

@@ -1,7 +1,8 @@
 // The development browser with the DLL and the development Agent, each in a process of its own:
 // Initialize announces the browser window to the Agent through the real channel, the version
 // notice the Agent posts back is forwarded to the component's message window and read from
-// "BLOCK_TO_FF", and Uninitialize takes the window's marks away.
+// "BLOCK_TO_FF", and Uninitialize takes the window's marks away. After a fill-in, the picture
+// step draws what was written into which control.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "testing/templates_folder_win32.h"
@@ -93,6 +95,79 @@ TEST(DevBrowserWithAgent, AnnouncementVersionNoticeAndUninitialize) {
     EXPECT_EQ(out.find("attr a qvffagent_docid=\n") == std::string::npos, c.takes_documents) << out;
     EXPECT_EQ(agent.stop(), 0u);
   }
+}
+
+std::string windows_path_of(const std::filesystem::path& p) {
+  return platform::wide_to_utf8(qvtest::windows_path(p.generic_string().c_str()));
+}
+
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The Agent fills the login page; the picture then shows both fields as having received a value
+// and the button the fill-in clicked, and never the password; the user name only when asked.
+TEST(DevBrowserWithAgent, PictureShowsWhatTheFillInWrote) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(QV_BINARY_DIR) / "tests" / ("picture_" + std::to_string(::GetCurrentProcessId()));
+  struct remove_t {
+    fs::path dir;
+    ~remove_t() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } remove{dir};
+  fs::create_directories(dir);
+  qvtest::templates_folder_t manifests("picture");
+  fs::copy_file(fs::path(QV_FIXTURES_DIR) / "controls" / "manifests" / "table-login.xml",
+                manifests.path("table-login.xml"), fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "profiles.txt", std::ios::binary)
+      << "profile Table\nmanifest table-login.xml\nuser|User name|alice\npwd|Password|pw-alice-7Q\n";
+  qvtest::dev_agent_t agent({"--profiles", windows_path_of(dir / "profiles.txt"), "--manifests", manifests.win()});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+
+  DWORD exit_code = 99;
+  const std::string out = qvtest::run_dev_browser(
+      "initialize\n"
+      "wait-until agent-message 30000\n"
+      "page a " + windows_path_of(fs::path(QV_FIXTURES_DIR) / "pages" / "table-login.xml") + "\n"
+      "picture a " + windows_path_of(dir / "before.html") + "\n"
+      "activate a\n"
+      "agent-action dofillin 20000\n"
+      "wait-until action a 20000\n"
+      "wait 1000\n"
+      "picture a " + windows_path_of(dir / "dots.html") + "\n"
+      "picture a " + windows_path_of(dir / "values.html") + " --show-values\n"
+      "uninitialize\n",
+      exit_code);
+  EXPECT_EQ(exit_code, 0u) << out;
+  EXPECT_NE(out.find("picture a controls=3 written=0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("picture a controls=3 written=2\n"), std::string::npos) << out;
+  EXPECT_EQ(agent.stop(), 0u);
+
+  const std::string before = read_text(dir / "before.html");
+  EXPECT_NE(before.find("no fill-in yet"), std::string::npos);
+  EXPECT_EQ(before.find("mark-fill"), std::string::npos);
+
+  const std::string dots = read_text(dir / "dots.html");
+  const std::string hidden = "receives \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+  const std::size_t user = dots.find("id=\"control-0\""), password = dots.find("id=\"control-1\""),
+                    check = dots.find("id=\"control-2\"");
+  ASSERT_TRUE(user != std::string::npos && password != std::string::npos && check != std::string::npos) << dots;
+  EXPECT_NE(dots.substr(user, password - user).find(hidden), std::string::npos) << "the user name's field";
+  EXPECT_NE(dots.substr(password, check - password).find(hidden), std::string::npos) << "the password field";
+  EXPECT_EQ(dots.substr(check).find("mark-fill"), std::string::npos) << "the check box got nothing";
+  EXPECT_NE(dots.find("data-locator=\"#go\""), std::string::npos) << "the clicked button";
+  EXPECT_NE(dots.find("submit: click"), std::string::npos);
+  EXPECT_EQ(dots.find("alice"), std::string::npos);
+  EXPECT_EQ(dots.find("pw-alice-7Q"), std::string::npos);
+
+  const std::string values = read_text(dir / "values.html");
+  EXPECT_NE(values.find("receives \u201Calice\u201D"), std::string::npos);
+  EXPECT_EQ(values.find("pw-alice-7Q"), std::string::npos) << "a password shows as dots, always";
 }
 
 // The icon's menu as the user works it: a click (system input) on the icon of a recognised page

@@ -97,6 +97,11 @@ TEST(DevBrowser, HookAndMenuStepsRefuseWhatTheyCannotDo) {
        .error = "error: no document 'nosuch'"},
       {.what = "a timed activation without a time", .scenario = "blank a https://bank.test/\nactivate-timed a\n",
        .error = "error: activate-timed needs milliseconds"},
+      {.what = "a picture without a file", .scenario = "blank a https://bank.test/\npicture a\n",
+       .error = "error: picture takes NAME OUT.html [--show-values]"},
+      {.what = "a picture with a bad option", .scenario = "blank a https://bank.test/\npicture a x.html --values\n",
+       .error = "error: picture takes NAME OUT.html [--show-values]"},
+      {.what = "a picture of no document", .scenario = "picture nosuch x.html\n", .error = "error: no document 'nosuch'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

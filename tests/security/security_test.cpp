@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "agent/settings/registry_values_win32.h"
@@ -75,6 +76,23 @@ std::map<std::wstring, std::wstring> settings_snapshot() {
   }
   return out;
 }
+
+// A product setting given a value for one test, and put back as it was when the object goes.
+class scoped_setting_t {
+ public:
+  scoped_setting_t(std::wstring name, const std::wstring& value) : name_(std::move(name)) {
+    had_ = SUCCEEDED(qvoset::read_setting(name_, old_));
+    qvoset::write_setting(name_, value);
+  }
+  ~scoped_setting_t() { had_ ? qvoset::write_setting(name_, old_) : qvoset::remove_setting(name_); }
+  scoped_setting_t(const scoped_setting_t&) = delete;
+  scoped_setting_t& operator=(const scoped_setting_t&) = delete;
+
+ private:
+  std::wstring name_;
+  std::wstring old_;
+  bool had_ = false;
+};
 
 // The hostile program in a process of its own; an attack that keeps what it made has printed
 // "ready" by the time the constructor returns.
@@ -147,6 +165,11 @@ class hostile_t {
   std::string output_;
 };
 
+// The browser's start with the Agent: the announcement and its version notice handled.
+constexpr char kStart[] =
+    "initialize\n"
+    "wait-until agent-message 10000\n";
+
 class HostileProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,6 +231,25 @@ class HostileProgram : public ::testing::Test {
     EXPECT_LT(*ms, kResponsiveMs) << step << " kept the browser waiting\n" << out;
   }
 
+  // A page a opened, the hostile program's attack, then a page b opened (timed, its document
+  // ID shown); the browser's output. The attack must end by itself with status 0; what it
+  // printed goes to `printed`.
+  std::string attack_between_pages(const std::vector<std::string>& attack, std::string* printed = nullptr) {
+    return browse(std::string(kStart) + "blank a https://bank.test/login\n"
+                      "activate a\n"
+                      "echo attack\n"
+                      "wait 1500\n"
+                      "blank b https://bank.test/login\n"
+                      "timed activate b\n"
+                      "attr b qvffagent_docid\n"
+                      "uninitialize\n",
+                  "attack", [&] {
+                    hostile_t hostile(attack, false);
+                    EXPECT_EQ(hostile.finish(), 0u) << hostile.read();
+                    if (printed) *printed = hostile.read();
+                  });
+  }
+
   static constexpr wchar_t kTracing[] = L"SOFTWARE\\Corvantis\\Tracing";
   const fs::path traces_ = fs::path(QV_BINARY_DIR) / "tests" / ("security_traces_" + std::to_string(::GetCurrentProcessId()));
   std::vector<std::unique_ptr<scoped_value_t>> tracing_;
@@ -215,11 +257,6 @@ class HostileProgram : public ::testing::Test {
   qvtest::dev_installation_t install_{{QV_DEV_AGENT_PATH, QV_QVOSET_DLL_PATH}};
   DWORD exit_code_ = 99;
 };
-
-// The browser's start with the Agent: the announcement and its version notice handled.
-constexpr char kStart[] =
-    "initialize\n"
-    "wait-until agent-message 10000\n";
 
 std::string page_step(const std::string& name, const fs::path& snapshot) {
   return "page " + name + " " + windows(snapshot) + "\n";
@@ -319,17 +356,7 @@ TEST_F(HostileProgram, ARecordPointerFromAnotherProcessIsNeverRead) {
   qvtest::dev_agent_t agent({}, install_.program("dev-agent.exe"));
   ASSERT_TRUE(agent.started()) << agent.problem();
   std::string hostile_output;
-  const std::string out = browse(std::string(kStart) + "echo attack\n"
-                                     "wait 1500\n"
-                                     "blank a https://bank.test/login\n"
-                                     "timed activate a\n"
-                                     "attr a qvffagent_docid\n"
-                                     "uninitialize\n",
-                                 "attack", [&] {
-                                   hostile_t attack({"send-record"}, false);
-                                   EXPECT_EQ(attack.finish(), 0u) << attack.read();
-                                   hostile_output = attack.read();
-                                 });
+  const std::string out = attack_between_pages({"send-record"}, &hostile_output);
   expect_survived(out);
   expect_responsive(out, "activate");
   EXPECT_TRUE(contains(hostile_output, "sent a record pointer of 0x10")) << hostile_output;
@@ -385,20 +412,13 @@ TEST_F(HostileProgram, ALookupTableNamingFilesOutsideTheManifestFoldersLoadsNone
 }
 
 // Icon-menu command 29005 ("never prompt for training") posted from outside: refused, and the
-// setting it would write stays as it was.
+// setting it would write ("-1") stays as it was.
 TEST_F(HostileProgram, APostedMenuCommandChangesNoSetting) {
+  const scoped_setting_t prompt(L"show_training_prompt", L"1");
+  settings_before_ = settings_snapshot();
   qvtest::dev_agent_t agent({}, install_.program("dev-agent.exe"));
   ASSERT_TRUE(agent.started()) << agent.problem();
-  const std::string out = browse(std::string(kStart) + "blank a https://bank.test/login\n"
-                                     "activate a\n"
-                                     "echo attack\n"
-                                     "wait 1500\n"
-                                     "timed activate a\n"
-                                     "uninitialize\n",
-                                 "attack", [] {
-                                   hostile_t attack({"menu-command", "29005"}, false);
-                                   EXPECT_EQ(attack.finish(), 0u) << attack.read();
-                                 });
+  const std::string out = attack_between_pages({"menu-command", "29005"});
   expect_survived(out);
   expect_responsive(out, "activate");
   EXPECT_TRUE(contains(trace(), "QV_FBICONMENU_COMMAND 29005 refused")) << trace();
@@ -410,16 +430,7 @@ TEST_F(HostileProgram, APostedMenuCommandChangesNoSetting) {
 TEST_F(HostileProgram, AReplyWindowOfTheBrowsersOwnIsAnsweredDirectly) {
   qvtest::dev_agent_t agent({}, install_.program("dev-agent.exe"));
   ASSERT_TRUE(agent.started()) << agent.problem();
-  const std::string out = browse(std::string(kStart) + "blank a https://bank.test/login\n"
-                                     "activate a\n"
-                                     "echo attack\n"
-                                     "wait 1500\n"
-                                     "timed activate a\n"
-                                     "uninitialize\n",
-                                 "attack", [] {
-                                   hostile_t attack({"check-reply"}, false);
-                                   EXPECT_EQ(attack.finish(), 0u) << attack.read();
-                                 });
+  const std::string out = attack_between_pages({"check-reply"});
   expect_survived(out);
   expect_responsive(out, "activate");
   for (const auto& t : agent.entries("transfer"))
@@ -432,18 +443,10 @@ TEST_F(HostileProgram, AReplyWindowOfTheBrowsersOwnIsAnsweredDirectly) {
 TEST_F(HostileProgram, AVersionNoticeWithoutAVersionSwitchesNothingOff) {
   qvtest::dev_agent_t agent({}, install_.program("dev-agent.exe"));
   ASSERT_TRUE(agent.started()) << agent.problem();
-  const std::string out = browse(std::string(kStart) + "echo attack\n"
-                                     "wait 1500\n"
-                                     "blank a https://bank.test/login\n"
-                                     "timed activate a\n"
-                                     "attr a qvffagent_docid\n"
-                                     "uninitialize\n",
-                                 "attack", [] {
-                                   hostile_t attack({"version-notice"}, false);
-                                   EXPECT_EQ(attack.finish(), 0u) << attack.read();
-                                 });
+  const std::string out = attack_between_pages({"version-notice"});
   expect_survived(out);
-  EXPECT_FALSE(contains(out, "attr a qvffagent_docid=\n")) << "the component was switched off\n" << out;
+  expect_responsive(out, "activate");
+  EXPECT_FALSE(contains(out, "attr b qvffagent_docid=\n")) << "the component was switched off\n" << out;
   EXPECT_TRUE(contains(trace(), "version notice without a version")) << trace();
 }
 

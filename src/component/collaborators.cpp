@@ -7,6 +7,7 @@
 
 #include "agent/channel/channel_win32.h"
 #include "agent/protocol/window_system_win32.h"
+#include "agent/settings/installation_dir_win32.h"
 #include "agent/settings/library_settings_win32.h"
 #include "agent/settings/resource_library_win32.h"
 #include "component/attach.h"
@@ -148,7 +149,9 @@ CExtensionImpl::options_t component_options() {
     auto settings = process_settings();
     qvext::recognition::recognizer_sources_t sources;
     sources.manifests = std::make_shared<qvext::recognition::lookup_table_manifests_t>(
-        std::make_shared<manifest_locations::shared_lookup_table_t>());
+        std::make_shared<manifest_locations::shared_lookup_table_t>(),
+        manifest_locations::manifest_folders(manifest_locations::process_template_locations().roots(),
+                                             agent_settings::read_installation_dir()));
     auto prompt_list = std::make_shared<prompt_list_t>(services.channel, windows->messages().agent_manifest, settings);
     sources.prompt_list = prompt_list;
     services.settings = settings;

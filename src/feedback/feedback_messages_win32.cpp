@@ -7,11 +7,6 @@ UINT menu_request_message() {
   return message;
 }
 
-UINT menu_command_message() {
-  static const UINT message = ::RegisterWindowMessageW(L"QV_FBICONMENU_COMMAND");
-  return message;
-}
-
 UINT gavatar_activation_message() {
   static const UINT message = ::RegisterWindowMessageW(L"WM_QV_AGENT_GAVATAR_ACTIVATION");
   return message;

@@ -8,9 +8,8 @@ namespace feedback {
 
 // Icon to message window: lParam 3 asks for the menu state word, 4 whether the page is
 // trained. Message window (or fficon) to icon window: lParam 1 redraw, 2 save the position.
+// (The icon's commands are no message: it runs them directly.)
 UINT menu_request_message();
-// Icon to message window: lParam is the command.
-UINT menu_command_message();
 // To the Agent's global avatar window: which browser window is active, and whether its page is
 // trained.
 UINT gavatar_activation_message();

@@ -9,6 +9,7 @@
 #include "feedback/training_prompt.h"
 #include "include_extension/windows/BrowserWindows_win32.h"
 #include "include_extension/windows/window_enumeration_win32.h"
+#include "platform/foreign_window_win32.h"
 #include "platform/utf.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -24,6 +25,7 @@ constexpr std::uint32_t kCatActivation = 0x20;
 constexpr std::uint32_t kCatWindowPos = 0x08;
 
 std::atomic<bool> g_gavatar_missing_reported{false};
+std::atomic<bool> g_gavatar_silent_reported{false};
 
 rect_t to_rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -97,8 +99,9 @@ fficon_t::fficon_t(feedback_config_t config) : config_(std::move(config)) {
 
 fficon_t::~fficon_t() { destroy(); }
 
-void fficon_t::create(std::uintptr_t top_level_window) {
+void fficon_t::create(std::uintptr_t top_level_window, qvext::icon_command_fn run_command) {
   target_ = reinterpret_cast<HWND>(top_level_window);
+  run_command_ = std::move(run_command);
   image_ = load_feedback_image(config_.resources);
   BITMAP info{};
   if (image_) ::GetObjectW(image_.get(), sizeof info, &info);
@@ -110,14 +113,21 @@ void fficon_t::create(std::uintptr_t top_level_window) {
   refresh_align_window();
   position_key_ = position_setting_name(u"", platform::wide_to_utf16(kFrameClass));
   read_position(position_key_, u"");
-  icon_ = std::make_unique<icon_window_t>(
+  icon_ = std::make_shared<icon_window_t>(
       *this, static_cast<HBITMAP>(image_.get()), layout_,
       icon_window_config_t{config_.resources, config_.flags.show_complex_feedback, config_.track_menu});
   // Without the window the component runs on without feedback.
   if (!icon_->create()) icon_.reset();
 }
 
+void fficon_t::run_command(int command) {
+  // A copy: the command may destroy the display, and this function with it.
+  const qvext::icon_command_fn run = run_command_;
+  if (run) run(command);
+}
+
 void fficon_t::destroy() {
+  run_command_ = nullptr;
   if (!icon_) return;
   QV_SCOPE("fficon::destroy_window");
   hide_icon();
@@ -207,7 +217,16 @@ void fficon_t::tell_global_avatar(WPARAM wparam) {
     }
     return;
   }
-  ::SendMessageW(avatar, gavatar_activation_message(), wparam, reinterpret_cast<LPARAM>(target_));
+  // The avatar is found by its name: any program can make a window of that name whose
+  // procedure never returns.
+  if (!platform::win32::send_to_foreign_window(avatar, gavatar_activation_message(), wparam,
+                                               reinterpret_cast<LPARAM>(target_))) {
+    if (!g_gavatar_silent_reported.exchange(true)) {
+      QV_TRACE_ERROR("GAvatar did not answer in time", tracecore::status_from_last_error(ERROR_TIMEOUT));
+    } else {
+      QV_TRACE(QV_LEVEL(04) "GAvatar did not answer in time");
+    }
+  }
 }
 
 void fficon_t::tell_activation(bool active) {

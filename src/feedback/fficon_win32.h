@@ -17,6 +17,7 @@
 #include "feedback/placement.h"
 #include "include_extension/extension_services.h"
 #include "platform/win32_raii.h"
+#include "xpcom/nsModule.h"
 
 namespace feedback {
 
@@ -41,13 +42,15 @@ struct feedback_config_t {
   menu_tracker_t track_menu = {};  // empty: TrackPopupMenu
 };
 
-class fficon_t final : public qvext::feedback_display_t, public icon_host_t {
+class fficon_t final : public qvext::feedback_display_t,
+                       public icon_host_t,
+                       public std::enable_shared_from_this<fficon_t> {
  public:
   explicit fficon_t(feedback_config_t config);
   ~fficon_t() override;
 
   // qvext::feedback_display_t
-  void create(std::uintptr_t top_level_window) override;
+  void create(std::uintptr_t top_level_window, qvext::icon_command_fn run_command) override;
   void destroy() override;
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override;
@@ -57,6 +60,10 @@ class fficon_t final : public qvext::feedback_display_t, public icon_host_t {
   void set_message_window(std::uintptr_t window) noexcept { config_.message_window = window; }
   // Keeps the icon's current place under the page's position key.
   void save_position() override;
+
+  // Runs a command of the icon's menu or its double click through what create was given; after
+  // destroy, nothing.
+  void run_command(int command) override;
 
   HWND icon_window() const noexcept { return icon_ ? icon_->window() : nullptr; }
   icon_window_t* icon() noexcept { return icon_.get(); }
@@ -74,6 +81,7 @@ class fficon_t final : public qvext::feedback_display_t, public icon_host_t {
   RECT icon_place() override;
   HWND target_window() override { return target_; }
   HWND own_message_window() override { return reinterpret_cast<HWND>(config_.message_window); }
+  std::shared_ptr<void> hold_for_call() override { return weak_from_this().lock(); }
 
   void refresh_align_window();
   void read_position(const std::u16string& key, const std::u16string& fallback_text);
@@ -85,12 +93,15 @@ class fficon_t final : public qvext::feedback_display_t, public icon_host_t {
   void synchronize_zorder();
   rect_t client_on_screen() const;
 
+  // The module's code runs while this lives, even after the component object has gone.
+  xpcom::component_lifetime_t lifetime_;
   feedback_config_t config_;
+  qvext::icon_command_fn run_command_;
   HWND target_ = nullptr;
   HWND align_ = nullptr;
   platform::win32::unique_gdi image_;
   strip_layout_t layout_;
-  std::unique_ptr<icon_window_t> icon_;
+  std::shared_ptr<icon_window_t> icon_;
   avatar_position_t position_;
   std::u16string position_key_;
   bool shown_ = false;

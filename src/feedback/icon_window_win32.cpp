@@ -3,6 +3,8 @@
 #include <windowsx.h>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "feedback/branding_resources_win32.h"
 #include "feedback/feedback_messages_win32.h"
@@ -20,8 +22,14 @@ using platform::win32::unique_gdi;
 constexpr wchar_t kClassName[] = L"QV_LocalAvatarClass";
 constexpr wchar_t kTitle[] = L"QV_LocalAvatar";
 constexpr wchar_t kThisProperty[] = L"QVMAX_This";
+constexpr std::uint32_t kAccessDenied = 0x80070005u;
 
 using platform::win32::this_module;
+
+// The creation and destruction of an icon window this thread runs: WM_CREATE and WM_DESTROY
+// are believed only inside them, whoever else sends or posts them.
+thread_local icon_window_t* t_creating = nullptr;
+thread_local HWND t_destroying = nullptr;
 
 // A GDI object selected into a DC for the scope; the DC's previous object comes back before
 // either is deleted.
@@ -79,8 +87,10 @@ bool icon_window_t::create() {
       return false;
     }
   }
+  icon_window_t* const outer = std::exchange(t_creating, this);
   window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED, kClassName, kTitle, WS_POPUP, 0, 0, 0, 0,
                                   nullptr, nullptr, module, this));
+  t_creating = outer;
   if (!window_) {
     const DWORD error = ::GetLastError();
     char text[80];
@@ -98,7 +108,9 @@ void icon_window_t::destroy() {
   timers_.clear();
   if (balloon_) balloon_->hide();
   balloon_.reset();
+  HWND const outer = std::exchange(t_destroying, window_.get());
   window_.reset();
+  t_destroying = outer;
 }
 
 bool icon_window_t::in_command_area(POINT p) const {
@@ -239,18 +251,14 @@ void icon_window_t::open_menu(point_t at) {
                                                         0, window_.get(), nullptr));
     }
   }
-  if (auto command = command_for_item(chosen)) {
-    ::PostMessageW(commands, menu_command_message(), reinterpret_cast<WPARAM>(target), *command);
-  }
-  draw();
   menu_open_ = false;
+  // Run here, by the icon itself: a posted command would carry no sender, and anyone could post
+  // the same message.
+  if (auto command = command_for_item(chosen)) host_.run_command(*command);
+  draw();
 }
 
-void icon_window_t::post_command(int command) {
-  if (HWND commands = command_window()) {
-    ::PostMessageW(commands, menu_command_message(), reinterpret_cast<WPARAM>(host_.target_window()), command);
-  }
-}
+void icon_window_t::post_command(int command) { host_.run_command(command); }
 
 void icon_window_t::ask_page_trained() {
   if (!logic_.active()) return;
@@ -265,14 +273,29 @@ LRESULT CALLBACK icon_window_t::static_proc(HWND window, UINT message, WPARAM wp
   LRESULT result = 0;
   const bool ok = tracecore::guarded([&] {
     if (message == WM_CREATE) {
-      auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-      if (!::SetPropW(window, kThisProperty, create->lpCreateParams)) {
+      // The window is the one whose creation this thread runs; the creation record is not read.
+      icon_window_t* created = t_creating;
+      if (!created || ::GetPropW(window, kThisProperty)) {
+        QV_TRACE_ERROR("WM_CREATE refused: not the component's own creation", kAccessDenied);
+        result = created ? 0 : -1;
+        return;
+      }
+      t_creating = nullptr;
+      if (!::SetPropW(window, kThisProperty, created)) {
         tracecore::error_lasterror("cannot subclass fbv");
       } else {
-        static_cast<icon_window_t*>(create->lpCreateParams)->hwnd_ = window;
+        created->hwnd_ = window;
       }
     }
     auto* self = static_cast<icon_window_t*>(::GetPropW(window, kThisProperty));
+    if (message == WM_DESTROY && window != t_destroying) {
+      QV_TRACE_ERROR("WM_DESTROY refused: not the component's own destruction", kAccessDenied);
+      result = 0;
+      return;
+    }
+    // Held for the call, the owner first: a command or a menu loop may destroy both.
+    const std::shared_ptr<void> host = self ? self->host_.hold_for_call() : nullptr;
+    const std::shared_ptr<icon_window_t> keep = self ? self->weak_from_this().lock() : nullptr;
     if (message == WM_DESTROY) {
       if (!self) {
         QV_TRACE_ERROR("was not fbv", 0x80004005u);

@@ -32,6 +32,11 @@ class icon_host_t {
   virtual HWND target_window() = 0;
   // The component's message window, when the owner knows it.
   virtual HWND own_message_window() = 0;
+  // Runs a command of the menu or the double click (the component's handlers, directly).
+  virtual void run_command(int command) = 0;
+  // Keeps the owner alive for the length of one call into the icon window: what a command or a
+  // nested menu loop runs may destroy the display meanwhile. Null when nothing needs keeping.
+  virtual std::shared_ptr<void> hold_for_call() { return nullptr; }
 };
 
 // Tracks an open menu and returns the chosen item, 0 when none was chosen.
@@ -43,7 +48,7 @@ struct icon_window_config_t {
   menu_tracker_t track_menu;  // empty: TrackPopupMenu
 };
 
-class icon_window_t final : public icon_effects_t {
+class icon_window_t final : public icon_effects_t, public std::enable_shared_from_this<icon_window_t> {
  public:
   // `strip` stays owned by the caller and must outlive the window.
   icon_window_t(icon_host_t& host, HBITMAP strip, strip_layout_t layout, icon_window_config_t config);
@@ -74,7 +79,7 @@ class icon_window_t final : public icon_effects_t {
   void set_domain(std::wstring domain) { domain_ = std::move(domain); }
   std::vector<extra_item_t>& extra_items() noexcept { return extra_items_; }
 
-  // The message window that receives menu requests and commands: the owner's own, else the
+  // The message window that answers the menu's questions: the owner's own, else the
   // message-only window of the browser window's thread whose class begins with "QV_LocalAgent".
   HWND command_window();
 

@@ -15,6 +15,7 @@
 #include "platform/module_win32.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "platform/win32_raii.h"
 #include "tracecore/trace.h"
 #include "xpcom/ns_string.h"
 #include "xpcom/single_interface.h"
@@ -92,6 +93,10 @@ std::uint32_t CExtensionImpl::Release() {
 
 template <class Work>
 nsresult CExtensionImpl::entry(const char* scope, bool needs_agent, Work&& work) noexcept {
+  // Held for the length of the call: the work may run a page's script or a nested message loop
+  // that drops the browser's last reference, and this object must outlive its own method.
+  AddRef();
+  auto release = platform::win32::scope_exit([this]() noexcept { Release(); });
   tracecore::scope_t trace_scope(scope);
   if (needs_agent && !agent_present_) {
     QV_TRACE(QV_LEVEL(04) "Invalid QVAgent");
@@ -180,7 +185,7 @@ void CExtensionImpl::uninitialize() {
 // --- Documents --------------------------------------------------------------------------------
 
 qvext::handler_context_t CExtensionImpl::handler_context() noexcept {
-  return qvext::handler_context_t(documents_, agent_present_, top_level_, agent_window_);
+  return qvext::handler_context_t(documents_, agent_present_, top_level_, agent_window_, this);
 }
 
 void CExtensionImpl::load(nsISupports* browser, nsISupports* document) {
@@ -221,6 +226,8 @@ void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) {
   }
   qvext::documents::trace_document(QV_LEVEL(02) "Active document ", document);
   if (!documents_.activate(document)) return;
+  // An announcement that did not go through (the channel was held) is made now.
+  services_.message_window->retry_announcement();
 
   // The page state is brought up to date: the old result goes, the page is recognized anew.
   services_.page_states->erase(documents_.document_id(document));

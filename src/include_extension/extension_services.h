@@ -90,13 +90,18 @@ class quick_links_t {
   virtual void fill_in_at_activation(nsISupports* active_document, nsISupports* browser) = 0;
 };
 
+// Runs an icon-menu command (the icon's menu items and its double click, 29001 to 29012): the
+// icon calls it directly, on the thread that runs the handlers.
+using icon_command_fn = std::function<void(std::int32_t command)>;
+
 // The feedback icon attached to the browser window.
 class feedback_display_t {
  public:
   virtual ~feedback_display_t() = default;
-  // Creates the icon for the browser's top-level window. Throws a std::runtime_error when the
-  // feedback image cannot be loaded, which fails the message window's creation.
-  virtual void create(std::uintptr_t top_level_window) = 0;
+  // Creates the icon for the browser's top-level window; its menu's commands and its double
+  // click go to `run_command` until destroy. Throws a std::runtime_error when the feedback
+  // image cannot be loaded, which fails the message window's creation.
+  virtual void create(std::uintptr_t top_level_window, icon_command_fn run_command) = 0;
   // Hides and destroys the icon window; nothing happens when there is none.
   virtual void destroy() = 0;
   // A message of the browser window (WM_ACTIVATE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGED) that the
@@ -122,6 +127,9 @@ class message_window_t {
   virtual bool create(const handler_context_t& context) = 0;
   // Destroys it and what hangs on it (the feedback display).
   virtual void destroy() = 0;
+  // Announces the browser window to the Agent again when the last announcement did not go
+  // through (the channel was held or its payload taken); called at each activation.
+  virtual void retry_announcement() {}
 };
 
 struct screen_rect_t {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "include_extension/documents/document_tracker.h"
+#include "xpcom/nsISupports.h"
 
 namespace qvext {
 
@@ -19,11 +20,12 @@ using window_handle_t = std::uintptr_t;
 class handler_context_t {
  public:
   handler_context_t(documents::document_tracker_t& documents, bool& agent_present, window_handle_t top_level_window,
-                    window_handle_t agent_window) noexcept
+                    window_handle_t agent_window, nsISupports* owner = nullptr) noexcept
       : documents_(documents),
         agent_present_(agent_present),
         top_level_window_(top_level_window),
-        agent_window_(agent_window) {}
+        agent_window_(agent_window),
+        owner_(owner) {}
 
   documents::document_tracker_t& documents() const noexcept { return documents_; }
   // The Agent-present flag; the Agent's version notice sets it.
@@ -32,12 +34,18 @@ class handler_context_t {
   // The browser's top-level window and the Agent's window (0: none).
   window_handle_t top_level_window() const noexcept { return top_level_window_; }
   window_handle_t agent_window() const noexcept { return agent_window_; }
+  // The component object these belong to, which a handler keeps for the length of its call (a
+  // page's script may drop the browser's last reference meanwhile); null once it is gone, or in
+  // tests that have none.
+  nsISupports* owner() const noexcept { return owner_; }
+  void forget_owner() noexcept { owner_ = nullptr; }
 
  private:
   documents::document_tracker_t& documents_;
   bool& agent_present_;
   window_handle_t top_level_window_;
   window_handle_t agent_window_;
+  nsISupports* owner_;
 };
 
 }  // namespace qvext

@@ -15,8 +15,8 @@
 #include "manifest/attribute_tables.h"
 #include "manifest/fileload_error.h"
 #include "manifest/normalize.h"
-#include "platform/platform.h"
 #include "platform/utf.h"
+#include "platform/whole_file.h"
 #include "tracecore/trace.h"
 
 namespace manifests {
@@ -337,10 +337,12 @@ load_error load_manifest(const std::filesystem::path& name, manifest& m) {
     std::error_code ec;
     if (!std::filesystem::exists(split.path, ec))
       throw errors::fileload_error(path8, errors::fileload_error::notfound);
-    auto file = platform::mapped_file::open(split.path);
-    if (!file || file->size() == 0)
+    // Read, not mapped: a read that fails (a network path that drops) is a failed load here,
+    // where a mapped page would fault in the middle of the parse.
+    platform::file_read_t file = platform::read_whole_file(split.path);
+    if (file.status != platform::file_read_status_t::ok || file.bytes.empty())
       throw errors::fileload_error(path8, errors::fileload_error::noaccess);
-    parse_into(file->view(), m, split.alien);
+    parse_into(file.bytes, m, split.alien);
     m.alien = split.alien;
     m.filename = std::move(path8);
   });

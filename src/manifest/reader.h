@@ -21,7 +21,7 @@ namespace manifests {
 enum class load_error {
   none,          // it loaded
   not_found,     // there is no file of that name
-  no_access,     // the file exists but cannot be opened or mapped, or is empty
+  no_access,     // the file exists but cannot be opened or read to its end, or is empty
   bad_xml,       // the text is not well-formed XML or is cut short
   out_of_memory, // the reader ran out of memory
   failed,        // anything else went wrong inside the reader
@@ -36,7 +36,7 @@ const char* load_error_text(load_error e) noexcept;
 [[nodiscard]] load_error load_manifest(const std::filesystem::path& name, manifest& m);
 
 // load_manifest(name, m) == load_error::none. A missing file is traced as "notfound", one that
-// cannot be opened or mapped (an empty file included) as "noaccess".
+// cannot be opened or read to its end (an empty file included) as "noaccess".
 bool loadM_properly(const std::filesystem::path& name, manifest& m);
 
 // Parses `text` (the whole document) as the manifest known under `name`.

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,19 +40,8 @@ local_time_t local_time() noexcept;
 // Seconds east of UTC of the local zone at the given moment (seconds since 1970).
 long utc_offset_seconds(std::int64_t unix_seconds) noexcept;
 
-// The whole content of a file, or nothing when it cannot be read.
+// The whole content of a file, or nothing when it cannot be read (whole_file.h says why).
 std::optional<std::string> read_file(const std::filesystem::path& path);
-
-// A read-only view of a whole file. An empty file maps to an empty view.
-class mapped_file {
- public:
-  // Returns nullptr when the file cannot be opened or mapped.
-  static std::unique_ptr<mapped_file> open(const std::filesystem::path& path);
-  virtual ~mapped_file() = default;
-  virtual const char* data() const noexcept = 0;
-  virtual std::size_t size() const noexcept = 0;
-  std::string_view view() const noexcept { return {data(), size()}; }
-};
 
 // The value of an environment variable, or nothing when it is not set.
 std::optional<std::string> get_env(const std::string& name);

@@ -1,18 +1,17 @@
 // POSIX implementation of the OS layer (the native build: tools, unit tests, benchmarks).
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -68,32 +67,7 @@ long utc_offset_seconds(std::int64_t unix_seconds) noexcept {
   return tm.tm_gmtoff;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(ss).str();
-}
-
 namespace {
-
-class posix_mapped_file final : public mapped_file {
- public:
-  posix_mapped_file(void* base, std::size_t size) : base_(base), size_(size) {}
-  ~posix_mapped_file() override {
-    if (base_) munmap(base_, size_);
-  }
-  posix_mapped_file(const posix_mapped_file&) = delete;
-  posix_mapped_file& operator=(const posix_mapped_file&) = delete;
-  const char* data() const noexcept override { return base_ ? static_cast<const char*>(base_) : ""; }
-  std::size_t size() const noexcept override { return size_; }
-
- private:
-  void* base_;
-  std::size_t size_;
-};
 
 struct fd_closer {
   int fd;
@@ -104,16 +78,22 @@ struct fd_closer {
 
 }  // namespace
 
-std::unique_ptr<mapped_file> mapped_file::open(const std::filesystem::path& path) {
+file_read_t read_whole_file(const std::filesystem::path& path, std::size_t limit) {
   fd_closer f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return nullptr;
+  if (f.fd < 0) return {};
   struct stat st {};
-  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  auto size = static_cast<std::size_t>(st.st_size);
-  if (size == 0) return std::make_unique<posix_mapped_file>(nullptr, 0);
-  void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, f.fd, 0);
-  if (base == MAP_FAILED) return nullptr;
-  return std::make_unique<posix_mapped_file>(base, size);
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return read_all(
+      [&](std::span<char> into, std::size_t& got) {
+        for (;;) {
+          const ssize_t n = ::read(f.fd, into.data(), into.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return false;
+          got = static_cast<std::size_t>(n);
+          return true;
+        }
+      },
+      static_cast<std::uint64_t>(st.st_size), limit);
 }
 
 std::optional<std::string> get_env(const std::string& name) {

@@ -2,17 +2,17 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "platform/whole_file.h"
 #include "platform/win32_raii.h"
 
 namespace platform {
 
 using win32::unique_file;
-using win32::unique_handle;
-using win32::unique_view;
 
 std::uint32_t tick_count() noexcept { return ::GetTickCount(); }
 
@@ -51,55 +51,21 @@ long utc_offset_seconds(std::int64_t unix_seconds) noexcept {
   return long((std::int64_t(lt) - std::int64_t(ft)) / 10000000LL);
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  unique_file f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!f) return std::nullopt;
+file_read_t read_whole_file(const std::filesystem::path& path, std::size_t limit) {
+  unique_file f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!f) return {};
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart > 0x7FFFFFFF) return std::nullopt;
-  std::string out(static_cast<std::size_t>(size.QuadPart), '\0');
-  std::size_t done = 0;
-  while (done < out.size()) {
-    DWORD got = 0;
-    if (!::ReadFile(f.get(), out.data() + done, DWORD(out.size() - done), &got, nullptr))
-      return std::nullopt;
-    if (got == 0) break;
-    done += got;
-  }
-  out.resize(done);
-  return out;
-}
-
-namespace {
-
-class win32_mapped_file final : public mapped_file {
- public:
-  win32_mapped_file(unique_view view, std::size_t size) : view_(std::move(view)), size_(size) {}
-  const char* data() const noexcept override {
-    return view_ ? static_cast<const char*>(view_.get()) : "";
-  }
-  std::size_t size() const noexcept override { return size_; }
-
- private:
-  unique_view view_;
-  std::size_t size_;
-};
-
-}  // namespace
-
-std::unique_ptr<mapped_file> mapped_file::open(const std::filesystem::path& path) {
-  unique_file f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return nullptr;
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(f.get(), &size)) return nullptr;
-  if (size.QuadPart == 0) return std::make_unique<win32_mapped_file>(unique_view{}, 0);
-  unique_handle mapping(::CreateFileMappingW(f.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return nullptr;
-  unique_view view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
-  if (!view) return nullptr;
-  return std::make_unique<win32_mapped_file>(std::move(view),
-                                             static_cast<std::size_t>(size.QuadPart));
+  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart < 0) return {};
+  return read_all(
+      [&](std::span<char> into, std::size_t& got) {
+        DWORD n = 0;
+        const DWORD room = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
+        if (!::ReadFile(f.get(), into.data(), room, &n, nullptr)) return false;
+        got = n;
+        return true;
+      },
+      static_cast<std::uint64_t>(size.QuadPart), limit);
 }
 
 std::optional<std::string> get_env(const std::string& name) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testing/dev_installation_win32.h"
+#include "testing/templates_folder_win32.h"
 #include "tools/dev-agent/dev_agent_process.h"
 #include "tools/dev-browser/dev_browser_run.h"
 #include "tracecat/trace_reader.h"
@@ -30,16 +32,17 @@ std::string narrow_windows_path(const fs::path& p) {
   return platform::wide_to_utf8(windows_path(p.generic_string().c_str()));
 }
 
-// A folder of this test's own under the build tree, removed afterwards.
+// A folder of this test's own under the build tree, and one for its manifests below the
+// roaming templates directory (where the component reads them), both removed afterwards.
 class scratch_t {
  public:
-  scratch_t() {
+  scratch_t() : manifests_(std::string("e2e_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::path(QV_BINARY_DIR) / "tests" /
             ("e2e_" + std::to_string(::GetCurrentProcessId()) + "_" + info->name());
     std::error_code ec;
     fs::remove_all(root_, ec);
-    fs::create_directories(root_ / "manifests");
+    fs::create_directories(root_);
   }
   ~scratch_t() {
     std::error_code ec;
@@ -51,12 +54,16 @@ class scratch_t {
     std::ofstream(path(name), std::ios::binary) << text;
     return win(name);
   }
-  void copy_in(const fs::path& from, const std::string& name) const {
-    fs::copy_file(from, path(name), fs::copy_options::overwrite_existing);
+  // The manifests folder (or a file in it), and a manifest copied there.
+  fs::path manifest_path(const std::string& name = {}) const { return manifests_.path(name); }
+  std::string manifests_win(const std::string& name = {}) const { return manifests_.win(name); }
+  void copy_manifest(const fs::path& from) const {
+    fs::copy_file(from, manifest_path(from.filename().string()), fs::copy_options::overwrite_existing);
   }
 
  private:
   fs::path root_;
+  qvtest::templates_folder_t manifests_;
 };
 
 // Registry values a test sets, put back as they were when it ends.
@@ -206,9 +213,9 @@ void fill_recognised(const fs::path& snapshot, const fs::path& manifest, const s
                      const std::string& user, const std::string& password_field, const std::string& password,
                      const std::string& profile) {
   scratch_t scratch;
-  scratch.copy_in(manifest, "manifests/" + manifest.filename().string());
+  scratch.copy_manifest(manifest);
   const std::string profiles = scratch.write("profiles.txt", kProfiles);
-  qvtest::dev_agent_t agent({"--profiles", profiles, "--manifests", scratch.win("manifests")});
+  qvtest::dev_agent_t agent({"--profiles", profiles, "--manifests", scratch.manifests_win()});
   ASSERT_TRUE(agent.started()) << agent.problem();
 
   DWORD exit_code = 99;
@@ -241,7 +248,7 @@ void fill_recognised(const fs::path& snapshot, const fs::path& manifest, const s
   const auto requests = transfers_with_code(agent, 1);
   ASSERT_EQ(requests.size(), 1u) << out;
   const auto& decoded = requests[0]["block"]["decoded"];
-  EXPECT_EQ(decoded.value("manifestfilename", ""), scratch.win("manifests/" + manifest.filename().string()));
+  EXPECT_EQ(decoded.value("manifestfilename", ""), scratch.manifests_win(manifest.filename().string()));
   EXPECT_EQ(decoded.value("profileindex", 0), -1);
   const auto data = notices(agent, 4);
   ASSERT_EQ(data.size(), 1u);
@@ -272,7 +279,7 @@ void train_then_fill(const fs::path& snapshot, const std::string& url, const std
   scratch_t scratch;
   const std::string profiles = scratch.write("profiles.txt", kProfiles);
   qvtest::dev_agent_t agent(
-      {"--profiles", profiles, "--manifests", scratch.win("manifests"), "--train-profile", "Trainee"});
+      {"--profiles", profiles, "--manifests", scratch.manifests_win(), "--train-profile", "Trainee"});
   ASSERT_TRUE(agent.started()) << agent.problem();
 
   DWORD exit_code = 99;
@@ -306,7 +313,7 @@ void train_then_fill(const fs::path& snapshot, const std::string& url, const std
   ASSERT_EQ(trained.size(), 1u) << out;
   EXPECT_EQ(trained[0]["stored"], true) << trained[0].dump();
   EXPECT_EQ(trained[0]["profile"], "Trainee");
-  const fs::path stored = scratch.path("manifests/trained-1.xml");
+  const fs::path stored = scratch.manifest_path("trained-1.xml");
   ASSERT_TRUE(fs::exists(stored));
   const auto xml = platform::read_file(stored);
   ASSERT_TRUE(xml);
@@ -344,8 +351,8 @@ TEST(EndToEnd, AnUnknownRealPageIsTrainedStoredRecognisedAndFilled) {
 // recognises it: training announces a password change with the names of those manifests.
 TEST(EndToEnd, APasswordChangePageSendsTheSitesManifestNames) {
   scratch_t scratch;
-  scratch.copy_in(kManifests / "table-login.xml", "manifests/table-login.xml");
-  qvtest::dev_agent_t agent({"--manifests", scratch.win("manifests")});
+  scratch.copy_manifest(kManifests / "table-login.xml");
+  qvtest::dev_agent_t agent({"--manifests", scratch.manifests_win()});
   ASSERT_TRUE(agent.started()) << agent.problem();
   DWORD exit_code = 99;
   const std::string out = qvtest::run_dev_browser(std::string(kStart) + page_step("c", kPages / "change-password.xml") +
@@ -360,7 +367,7 @@ TEST(EndToEnd, APasswordChangePageSendsTheSitesManifestNames) {
   const auto changes = agent.wait_for("change_password", 1);
   ASSERT_EQ(changes.size(), 1u) << out;
   ASSERT_EQ(changes[0]["domainmanifestnames"].size(), 1u) << changes[0].dump();
-  EXPECT_EQ(changes[0]["domainmanifestnames"][0], scratch.win("manifests/table-login.xml"));
+  EXPECT_EQ(changes[0]["domainmanifestnames"][0], scratch.manifests_win("table-login.xml"));
   // The Agent ends the operation it will send no data for, so the page is free again.
   const auto aborted = notices(agent, 1);
   ASSERT_EQ(aborted.size(), 1u);
@@ -373,19 +380,20 @@ TEST(EndToEnd, APasswordChangePageSendsTheSitesManifestNames) {
 // the document, and activation asks for that profile's data, which fills the page.
 TEST(EndToEnd, AQuickLinkFillsTheProfileItNames) {
   scratch_t scratch;
-  scratch.copy_in(kManifests / "table-login.xml", "manifests/table-login.xml");
+  scratch.copy_manifest(kManifests / "table-login.xml");
   const std::string profiles = scratch.write("profiles.txt", kProfiles);
   const std::string links = scratch.write("quicklinks.txt",
                                           "[shortcutrecord]\r\n"
                                           "name=Table login\r\n"
                                           "url=" + std::string(kTableUrl) + "\r\n"
-                                          "manifest=" + scratch.win("manifests/table-login.xml") + "\r\n"
+                                          "manifest=" + scratch.manifests_win("table-login.xml") + "\r\n"
                                           "profile=1\r\n");
-  // The component reads its settings through the settings library of the installation.
-  registry_values_t install(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvantis\\Applications\\ZEM", KEY_WOW64_32KEY);
-  ASSERT_TRUE(install.set_text(L"BinDir", windows_path(QV_QVOSET_DIR)));
+  // The component reads its settings through the settings library of the installation, and
+  // believes only an Agent run from there.
+  qvtest::dev_installation_t install({QV_DEV_AGENT_PATH, QV_QVOSET_DLL_PATH});
   qvtest::dev_agent_t agent(
-      {"--profiles", profiles, "--manifests", scratch.win("manifests"), "--quicklinks", links});
+      {"--profiles", profiles, "--manifests", scratch.manifests_win(), "--quicklinks", links},
+      install.program("dev-agent.exe"));
   ASSERT_TRUE(agent.started()) << agent.problem();
 
   const std::string profile_link = std::string(kTableUrl) + "?qvprofileid=1";
@@ -422,8 +430,8 @@ TEST(EndToEnd, AQuickLinkFillsTheProfileItNames) {
 // off, and the next announcement's 0x4300 turns it on again.
 TEST(EndToEnd, AnAgentBelow0x4300TurnsTheComponentOffAnd0x4300OnAgain) {
   scratch_t scratch;
-  scratch.copy_in(kManifests / "table-login.xml", "manifests/table-login.xml");
-  qvtest::dev_agent_t agent({"--version", "0x42FF,0x4300", "--manifests", scratch.win("manifests")});
+  scratch.copy_manifest(kManifests / "table-login.xml");
+  qvtest::dev_agent_t agent({"--version", "0x42FF,0x4300", "--manifests", scratch.manifests_win()});
   ASSERT_TRUE(agent.started()) << agent.problem();
   DWORD exit_code = 99;
   const std::string out = qvtest::run_dev_browser(std::string(kStart) + page_step("a", kPages / "table-login.xml") +
@@ -453,10 +461,10 @@ TEST(EndToEnd, AnAgentBelow0x4300TurnsTheComponentOffAnd0x4300OnAgain) {
 // Data whose request ID is not the active document's fills nothing.
 TEST(EndToEnd, DataForAnotherDocumentFillsNothing) {
   scratch_t scratch;
-  scratch.copy_in(kManifests / "table-login.xml", "manifests/table-login.xml");
+  scratch.copy_manifest(kManifests / "table-login.xml");
   const std::string profiles = scratch.write("profiles.txt", kProfiles);
   qvtest::dev_agent_t agent(
-      {"--profiles", profiles, "--manifests", scratch.win("manifests"), "--fault", "wrong-request-id"});
+      {"--profiles", profiles, "--manifests", scratch.manifests_win(), "--fault", "wrong-request-id"});
   ASSERT_TRUE(agent.started()) << agent.problem();
   DWORD exit_code = 99;
   const std::string out = qvtest::run_dev_browser(std::string(kStart) + page_step("a", kPages / "table-login.xml") +
@@ -482,7 +490,7 @@ TEST(EndToEnd, DataForAnotherDocumentFillsNothing) {
 // no profile value in any of them.
 TEST(EndToEnd, TheTracesOfAFillInHoldNoCredential) {
   scratch_t scratch;
-  scratch.copy_in(kManifests / "table-login.xml", "manifests/table-login.xml");
+  scratch.copy_manifest(kManifests / "table-login.xml");
   const std::string profiles = scratch.write("profiles.txt", kProfiles);
   fs::create_directories(scratch.path("traces"));
   registry_values_t tracing(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvantis\\Tracing", 0);
@@ -490,7 +498,7 @@ TEST(EndToEnd, TheTracesOfAFillInHoldNoCredential) {
   ASSERT_TRUE(tracing.set_dword(L"TraceToFile", 1));
   ASSERT_TRUE(tracing.set_dword(L"NewFileAlways", 1));
   ASSERT_TRUE(tracing.set_text(L"TracePath", platform::utf8_to_wide(scratch.win("traces"))));
-  qvtest::dev_agent_t agent({"--profiles", profiles, "--manifests", scratch.win("manifests")});
+  qvtest::dev_agent_t agent({"--profiles", profiles, "--manifests", scratch.manifests_win()});
   ASSERT_TRUE(agent.started()) << agent.problem();
   DWORD exit_code = 99;
   const std::string out = qvtest::run_dev_browser(std::string(kStart) + page_step("a", kPages / "table-login.xml") +

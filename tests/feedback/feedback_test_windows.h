@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,13 +42,11 @@ inline void pump(DWORD ms) {
 }
 
 // A message-only window of a class that begins with "QV_LocalAgent": answers the menu state
-// word and the page-trained question, and records the commands posted to it.
+// word and the page-trained question.
 class message_window_t {
  public:
   std::uint32_t state_word = 0x33;
   bool trained = false;
-  std::vector<LPARAM> commands;
-  std::vector<WPARAM> command_windows;
 
   message_window_t() {
     WNDCLASSW wc{};
@@ -67,11 +66,6 @@ class message_window_t {
     if (self && m == menu_request_message()) {
       if (lp == request_menu_state) return self->state_word;
       if (lp == request_page_trained) return self->trained ? 1 : 0;
-      return 0;
-    }
-    if (self && m == menu_command_message()) {
-      self->commands.push_back(lp);
-      self->command_windows.push_back(wp);
       return 0;
     }
     return ::DefWindowProcW(w, m, wp, lp);
@@ -100,6 +94,8 @@ struct feedback_fixture_t {
   std::vector<std::vector<menu_entry_t>> menus_tracked;
   std::vector<UINT> default_items;
   UINT menu_choice = 0;
+  std::vector<std::int32_t> commands;       // what the icon ran, in order
+  std::function<void(std::int32_t)> on_command;  // runs inside each command, when set
   std::unique_ptr<fficon_t> icon;
 
   explicit feedback_fixture_t(agent_settings::product_flags_t flags = {}) {
@@ -120,7 +116,12 @@ struct feedback_fixture_t {
     };
     icon = std::make_unique<fficon_t>(config);
   }
-  void create() { icon->create(reinterpret_cast<std::uintptr_t>(browser.top.get())); }
+  void create() {
+    icon->create(reinterpret_cast<std::uintptr_t>(browser.top.get()), [this](std::int32_t command) {
+      commands.push_back(command);
+      if (on_command) on_command(command);
+    });
+  }
   RECT icon_rect() const {
     RECT r{};
     ::GetWindowRect(icon->icon_window(), &r);

@@ -26,7 +26,7 @@ TEST(FeedbackDisplay, AMissingImageFailsCreation) {
   qvtest::browser_window_t browser;
   fficon_t icon(feedback_config_t{});
   try {
-    icon.create(reinterpret_cast<std::uintptr_t>(browser.top.get()));
+    icon.create(reinterpret_cast<std::uintptr_t>(browser.top.get()), nullptr);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "feedback image is missing");
@@ -143,7 +143,7 @@ TEST(FeedbackDisplay, AnInactiveOrHiddenBrowserWindowShowsNoIcon) {
 TEST(FeedbackDisplay, AMarkedTargetMustBeItsParentsFirstChild) {
   feedback_fixture_t f;
   fficon_t icon(feedback_config_t{.resources = f.branding.get()});
-  icon.create(reinterpret_cast<std::uintptr_t>(f.browser.content));
+  icon.create(reinterpret_cast<std::uintptr_t>(f.browser.content), nullptr);
   ASSERT_TRUE(icon.visibility_check()) << "a visible child of the foreground window";
   ::SetPropW(f.browser.content, L"QVMAX_WinID", reinterpret_cast<HANDLE>(274));
   ::SetWindowPos(f.browser.content, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -297,7 +297,7 @@ TEST(FeedbackDisplay, TheSensorPictureReturnsToRestTwoSecondsAfterTheLastReport)
   EXPECT_EQ(f.icon->icon()->logic().state(), state_rest) << "3.5 s after the first, 2.5 s after the second";
 }
 
-TEST(FeedbackDisplay, ClickOpensTheMenuAfterTheIntervalAndDoubleClickPostsItsCommand) {
+TEST(FeedbackDisplay, ClickOpensTheMenuAfterTheIntervalAndDoubleClickRunsItsCommand) {
   feedback_fixture_t f;
   f.create();
   f.icon->show(u"bank.example", 0);
@@ -308,7 +308,7 @@ TEST(FeedbackDisplay, ClickOpensTheMenuAfterTheIntervalAndDoubleClickPostsItsCom
   EXPECT_TRUE(f.menus_tracked.empty()) << "no menu at once";
   pump(::GetDoubleClickTime() + 300);
   ASSERT_EQ(f.menus_tracked.size(), 1u) << "the menu after the double-click interval";
-  EXPECT_TRUE(f.messages.commands.empty()) << "nothing chosen, nothing posted";
+  EXPECT_TRUE(f.commands.empty()) << "nothing chosen, nothing run";
 
   ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, middle);
   ::SendMessageW(w, WM_LBUTTONUP, 0, middle);
@@ -316,22 +316,21 @@ TEST(FeedbackDisplay, ClickOpensTheMenuAfterTheIntervalAndDoubleClickPostsItsCom
   ::SendMessageW(w, WM_LBUTTONUP, 0, middle);
   pump(::GetDoubleClickTime() + 300);
   EXPECT_EQ(f.menus_tracked.size(), 1u) << "a double-click opens no menu";
-  EXPECT_EQ(f.messages.commands, (std::vector<LPARAM>{29011}));
-  EXPECT_EQ(f.messages.command_windows, (std::vector<WPARAM>{reinterpret_cast<WPARAM>(f.browser.top.get())}));
+  EXPECT_EQ(f.commands, (std::vector<std::int32_t>{29011}));
 }
 
-TEST(FeedbackDisplay, TheChosenMenuItemIsPostedAsItsCommand) {
+TEST(FeedbackDisplay, TheChosenMenuItemRunsItsCommand) {
   struct row_t {
     const char* what;
     std::uint32_t word;
     UINT choice;
-    std::vector<LPARAM> commands;
+    std::vector<std::int32_t> commands;
   } rows[] = {
-      {.what = "an extra item posts its own number", .word = 0x33, .choice = 29100, .commands = {29100}},
+      {.what = "an extra item runs its own number", .word = 0x33, .choice = 29100, .commands = {29100}},
       {.what = "training a password change", .word = 0x72, .choice = item_train_password_change,
        .commands = {29012}},
       {.what = "a fill-in", .word = 0x37, .choice = item_request_fillin, .commands = {29010}},
-      {.what = "a cancelled menu posts nothing", .word = 0x33, .choice = 0, .commands = {}},
+      {.what = "a cancelled menu runs nothing", .word = 0x33, .choice = 0, .commands = {}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -346,8 +345,57 @@ TEST(FeedbackDisplay, TheChosenMenuItemIsPostedAsItsCommand) {
     pump(20);
     ASSERT_EQ(f.menus_tracked.size(), 1u);
     EXPECT_EQ(f.menus_tracked[0][0].id, 29100u) << "the extra item on top";
-    EXPECT_EQ(f.messages.commands, r.commands);
+    EXPECT_EQ(f.commands, r.commands);
   }
+}
+
+// The command runs while the icon's menu code is on the stack: a command that destroys the
+// display (an Uninitialize from a dialog it opens, say) leaves that code on live objects.
+TEST(FeedbackDisplay, ACommandThatDestroysTheDisplayLeavesTheMenuCodeOnLiveObjects) {
+  feedback_fixture_t f;
+  f.menu_choice = item_request_fillin;
+  f.messages.state_word = 0x37;
+  f.create();
+  f.icon->show(u"bank.example", 0);
+  HWND w = f.icon->icon_window();
+  f.on_command = [&](std::int32_t) { f.icon->destroy(); };
+  ::SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
+  pump(20);
+  EXPECT_EQ(f.commands, (std::vector<std::int32_t>{29010}));
+  EXPECT_FALSE(::IsWindow(w));
+  EXPECT_EQ(f.icon->icon_window(), nullptr);
+}
+
+// After destroy the display runs no command any more, whatever still holds it.
+TEST(FeedbackDisplay, ADestroyedDisplayRunsNoCommand) {
+  feedback_fixture_t f;
+  f.create();
+  f.icon->destroy();
+  f.icon->run_command(29010);
+  EXPECT_TRUE(f.commands.empty());
+}
+
+// WM_CREATE and WM_DESTROY that the display does not run itself change nothing.
+TEST(FeedbackDisplay, AForeignDestroyOrCreateOfTheIconWindowChangesNothing) {
+  feedback_fixture_t f;
+  f.create();
+  f.icon->show(u"bank.example", 0);
+  HWND w = f.icon->icon_window();
+  void* self = ::GetPropW(w, L"QVMAX_This");
+  tracecore::testing::capture_t trace;
+  ASSERT_TRUE(::PostMessageW(w, WM_DESTROY, 0, 0));
+  pump(50);
+  int other = 0;
+  CREATESTRUCTW forged{};
+  forged.lpCreateParams = &other;
+  ::SendMessageW(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&forged));
+  EXPECT_TRUE(trace.contains("WM_DESTROY refused: not the component's own destruction")) << trace.dump();
+  EXPECT_TRUE(trace.contains("WM_CREATE refused: not the component's own creation")) << trace.dump();
+  EXPECT_EQ(::GetPropW(w, L"QVMAX_This"), self);
+  // Still the icon's: a click opens its menu.
+  ::SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
+  pump(20);
+  EXPECT_EQ(f.menus_tracked.size(), 1u);
 }
 
 TEST(FeedbackDisplay, TheMenuOpensOnlyFromTheCommandAreaOfAnActiveIcon) {

@@ -212,6 +212,22 @@ TEST_F(Extension, LastReleaseDestroysAndLetsGoOfTheActiveDocument) {
   EXPECT_EQ(docmodel::live_objects(), live_before_);
 }
 
+// A call whose work drops the browser's last reference (a page's script, a nested message loop)
+// ends the object only once the call has returned: nothing runs on a freed object.
+TEST_F(Extension, TheLastReferenceDroppedDuringACallEndsTheObjectAfterTheCall) {
+  CExtensionImpl* raw = ext.detach();
+  std::uint32_t count_after_release = 99, alive_inside = 99;
+  seams->on_quick_link = [&] {
+    count_after_release = raw->Release();
+    alive_inside = CExtensionImpl::live_instances();
+  };
+  ns_string_t in(u"qvql://links#id=1"), out(u"");
+  EXPECT_EQ(raw->QuickLinkToProfileLink(in, out), NS_OK);
+  EXPECT_EQ(count_after_release, 1u) << "the call holds a reference of its own";
+  EXPECT_EQ(alive_inside, 1u);
+  EXPECT_EQ(CExtensionImpl::live_instances(), 0u) << "and lets go of it when it returns";
+}
+
 // --- Initialize and Uninitialize ----------------------------------------------------------------
 
 TEST_F(Extension, InitializeWithoutTheAgentKeepsTheFlag) {

@@ -16,22 +16,13 @@ fs::path temp_file(const std::string& name, const std::string& content) {
 }
 }  // namespace
 
-TEST(Platform, ReadsAndMapsWholeFiles) {
+TEST(Platform, ReadsWholeFiles) {
   std::string content("line1\r\nline2\0tail", 18);
   auto p = temp_file("qv_platform_test.bin", content);
   EXPECT_EQ(platform::read_file(p), content);
-  auto m = platform::mapped_file::open(p);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->view(), content);
-
   auto empty = temp_file("qv_platform_empty.bin", "");
-  auto me = platform::mapped_file::open(empty);
-  ASSERT_TRUE(me);
-  EXPECT_EQ(me->size(), 0u);
   EXPECT_EQ(platform::read_file(empty), "");
-
   EXPECT_EQ(platform::read_file(fs::temp_directory_path() / "qv_no_such_file"), std::nullopt);
-  EXPECT_EQ(platform::mapped_file::open(fs::temp_directory_path() / "qv_no_such_file"), nullptr);
   fs::remove(p);
   fs::remove(empty);
 }

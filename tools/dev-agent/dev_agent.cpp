@@ -1,6 +1,7 @@
 #include "dev-agent/dev_agent.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -8,7 +9,10 @@
 #include "agent/channel/channel_names.h"
 #include "agent/storage/message_codec.h"
 #include "dev-agent/block_json.h"
+#include "agent/settings/installation_dir_win32.h"
+#include "manifest/locations/location_source_win32.h"
 #include "manifest/locations/lookup_table_builder.h"
+#include "manifest/locations/manifest_folders.h"
 #include "manifest/reader.h"
 #include "platform/bytes.h"
 #include "platform/utf.h"
@@ -94,7 +98,7 @@ constexpr wchar_t kQuickLinkSetting[] = L"quicklink_filename";
 
 std::optional<fault_t> fault_from_text(const std::string& text) {
   for (fault_t f : {fault_t::none, fault_t::no_ack, fault_t::exit_mid_transfer, fault_t::malformed_block,
-                    fault_t::wrong_request_id})
+                    fault_t::wrong_request_id, fault_t::hold_mutex, fault_t::hung_windows})
     if (text == fault_text(f)) return f;
   return std::nullopt;
 }
@@ -106,6 +110,8 @@ const char* fault_text(fault_t f) {
     case fault_t::exit_mid_transfer: return "exit-mid-transfer";
     case fault_t::malformed_block: return "malformed-block";
     case fault_t::wrong_request_id: return "wrong-request-id";
+    case fault_t::hold_mutex: return "hold-mutex";
+    case fault_t::hung_windows: return "hung-windows";
   }
   return "?";
 }
@@ -189,8 +195,18 @@ bool agent_t::start(std::string& error) {
   if (!agent_block_view_) return fail("cannot map BLOCK_TO_FF");
   stop_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!stop_) return fail("cannot create the stop event");
+  if (options_.fault == fault_t::hold_mutex) {
+    // As any process of the session could: open the browsers' mutex, take it, keep it.
+    held_mutex_.reset(::CreateMutexW(nullptr, FALSE, wide(channel_names.mutex)));
+    if (!held_mutex_ || ::WaitForSingleObject(held_mutex_.get(), 10000) != WAIT_OBJECT_0)
+      return fail("cannot take the channel mutex");
+  }
   // Before the windows: whoever sees the Agent's window finds the table in place.
-  if (!options_.manifests_path.empty() && !publish_lookup_table(error)) return false;
+  if (!options_.manifests_path.empty()) {
+    std::error_code ec;
+    warn_outside_manifest_folders(std::filesystem::absolute(std::filesystem::u8path(options_.manifests_path), ec));
+    if (!publish_lookup_table(error)) return false;
+  }
   if (!options_.quicklinks_path.empty() && !publish_quicklinks(error)) return false;
 
   g_agent = this;
@@ -221,6 +237,8 @@ bool agent_t::start(std::string& error) {
               {"version", options_.version},
               {"fault", fault_text(options_.fault)},
               {"profiles", profiles_.size()}});
+  for (const auto& warning : warnings_) log_.write(warning);
+  warnings_.clear();
   if (lookup_table_) log_.write(lookup_entry_);
   if (quicklinks_set_)
     log_.write({{"event", "quicklinks"},
@@ -277,6 +295,20 @@ bool agent_t::publish_lookup_table(std::string& error) {
   return true;
 }
 
+void agent_t::warn_outside_manifest_folders(const std::filesystem::path& folder) {
+  // The component reads only manifests below its template roots and the installation
+  // directory: a table naming files anywhere else is one it refuses.
+  const manifest_locations::manifest_folders_t folders = manifest_locations::manifest_folders(
+      manifest_locations::process_template_locations().roots(), agent_settings::read_installation_dir());
+  const std::u16string inside = platform::wide_to_utf16((folder / L"manifest.xml").wstring());
+  if (manifest_locations::check_manifest_name(inside, folders) == manifest_locations::manifest_refusal_t::none) return;
+  const std::string text = "the manifests folder " + platform::wide_to_utf8(folder.wstring()) +
+                           " lies outside the folders the component reads manifests from (the template roots and"
+                           " the installation directory): it will refuse them";
+  std::fprintf(stderr, "dev-agent: warning: %s\n", text.c_str());
+  warnings_.push_back({{"event", "warning"}, {"why", text}});
+}
+
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& root) {
   const auto p = path.lexically_normal();
   const auto r = root.lexically_normal();
@@ -313,6 +345,8 @@ LRESULT agent_t::agent_window_message(HWND window, UINT message, WPARAM wparam, 
     return 0;
   }
   if (message >= 0xC000 && message <= 0xFFFF) {
+    // A window that copies the Agent's name and never answers what is sent to it.
+    if (options_.fault == fault_t::hung_windows) ::Sleep(INFINITE);
     LRESULT result = 0;
     if (message == registered(L"WM_QV_AGENT_HASFINGERS")) result = options_.fingers ? 1 : 0;
     log_.write({{"event", "window_message"},
@@ -328,6 +362,7 @@ LRESULT agent_t::agent_window_message(HWND window, UINT message, WPARAM wparam, 
 
 LRESULT agent_t::avatar_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message >= 0xC000 && message <= 0xFFFF) {
+    if (options_.fault == fault_t::hung_windows) ::Sleep(INFINITE);
     log_.write({{"event", "window_message"},
                 {"window", "avatar"},
                 {"message", message_name(message)},
@@ -391,7 +426,8 @@ void agent_t::take_transfer(std::uint8_t* buffer) {
   log_.write(r.entry);
 
   if (options_.fault == fault_t::no_ack) return;
-  if (options_.ack_delay_ms) ::Sleep(options_.ack_delay_ms);
+  const std::size_t n = transfers_taken_++;
+  if (!options_.ack_delays_ms.empty()) ::Sleep(options_.ack_delays_ms[std::min(n, options_.ack_delays_ms.size() - 1)]);
   ::SetEvent(buffer_ready_.get());
   auto pending = std::move(after_ack_);
   after_ack_.clear();

@@ -34,6 +34,8 @@ enum class fault_t {
   exit_mid_transfer,  // ends its process after taking a block, before acknowledging
   malformed_block,    // leaves a block whose length word claims more than the mapping holds
   wrong_request_id,   // answers with a request ID one above the one it was asked with
+  hold_mutex,         // takes the channel's mutex when it starts and keeps it while it runs
+  hung_windows,       // its window and its global avatar never return from a registered message
 };
 std::optional<fault_t> fault_from_text(const std::string& text);
 const char* fault_text(fault_t f);
@@ -46,7 +48,9 @@ struct options_t {
   // a test can have the component turned off and on again.
   std::vector<std::int32_t> versions;
   fault_t fault = fault_t::none;
-  unsigned ack_delay_ms = 0;         // a slow Agent: waits this long before acknowledging
+  // A slow Agent: waits this long before acknowledging, one delay per transfer in turn, the
+  // last repeated (empty: none).
+  std::vector<unsigned> ack_delays_ms;
   bool fingers = true;               // the answer to "WM_QV_AGENT_HASFINGERS"
   std::string manifests_path;        // empty: no lookup table is published
   std::string files_root;            // empty: the files sent with "WM_QV_AGENT_MANIFEST" are only logged
@@ -114,6 +118,9 @@ class agent_t {
   void on_manifest_file(received_t& r);
   // Builds the lookup table of options_.manifests_path and publishes it; the log entry.
   bool publish_lookup_table(std::string& error);
+  // Warns (on standard error and in the log) when the folder lies outside the folders whose
+  // manifests the component reads.
+  void warn_outside_manifest_folders(const std::filesystem::path& folder);
   void on_storage_block(received_t& r);
   void on_reply_window(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
   void on_fillin_request(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st, received_t& r);
@@ -149,6 +156,7 @@ class agent_t {
   platform::win32::unique_view agent_block_view_;
   platform::win32::unique_handle stop_;
   platform::win32::unique_handle thread_;
+  platform::win32::unique_handle held_mutex_;  // fault hold-mutex
   platform::win32::unique_window agent_window_;
   platform::win32::unique_window avatar_window_;
   std::unique_ptr<manifest_locations::published_lookup_table_t> lookup_table_;
@@ -156,10 +164,12 @@ class agent_t {
   std::optional<std::wstring> previous_quicklinks_;
   bool quicklinks_set_ = false;
   nlohmann::ordered_json lookup_entry_;
+  std::vector<nlohmann::ordered_json> warnings_;  // logged after the start entry
 
   // The browser windows that announced themselves with block code 6; notices go to the last.
   HWND reply_window_ = nullptr;
   std::size_t announcements_ = 0;
+  std::size_t transfers_taken_ = 0;
   // Run on the serving thread once the current transfer is acknowledged.
   std::vector<std::function<void()>> after_ack_;
   std::vector<std::pair<UINT, std::string>> registered_;

@@ -1,6 +1,7 @@
 // dev-agent: the development Agent (usage in README.md).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,15 +17,17 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: dev-agent [--profiles FILE] [--version N] [--log FILE] [--fault MODE] [--ack-delay MS]\n"
+    "usage: dev-agent [--profiles FILE] [--version N] [--log FILE] [--fault MODE] [--ack-delay MS[,MS]]\n"
     "                 [--fingers 0|1] [--manifests DIR] [--write-files DIR] [--train-profile NAME]\n"
     "                 [--quicklinks FILE]\n"
     "  --profiles FILE  profiles for fill-in answers (lines \"profile NAME\", \"dbname|displayname|value\")\n"
     "  --version N[,N]  the version announced with notice 2 (decimal or 0x hex; default 0x4400);\n"
     "                   several: one per announcement in turn, the last repeated\n"
     "  --log FILE       JSON-lines log of everything received and sent (default: standard output)\n"
-    "  --fault MODE     none, no-ack, exit-mid-transfer, malformed-block, wrong-request-id\n"
-    "  --ack-delay MS   wait this long before acknowledging each block (a slow Agent)\n"
+    "  --fault MODE     none, no-ack, exit-mid-transfer, malformed-block, wrong-request-id,\n"
+    "                   hold-mutex, hung-windows\n"
+    "  --ack-delay MS[,MS]  wait this long before acknowledging each block (a slow Agent); several:\n"
+    "                   one per block in turn, the last repeated\n"
     "  --fingers 0|1    the answer to WM_QV_AGENT_HASFINGERS (default 1)\n"
     "  --manifests DIR  publish QV_ZEM_LOOKUP_CACHE built from the manifests of DIR (and DIR\\alien)\n"
     "  --write-files DIR  write the files sent with WM_QV_AGENT_MANIFEST whose path lies inside DIR\n"
@@ -40,14 +43,17 @@ bool parse_number(const std::string& text, long long& out) {
 }
 
 // "N" or "N,N,...": each decimal or 0x hex.
-bool parse_versions(const std::string& text, std::vector<std::int32_t>& out) {
+template <class Number>
+bool parse_numbers(const std::string& text, std::vector<Number>& out, long long lowest) {
   out.clear();
   std::size_t at = 0;
   for (;;) {
     const std::size_t comma = text.find(',', at);
     long long number = 0;
-    if (!parse_number(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), number)) return false;
-    out.push_back(static_cast<std::int32_t>(number));
+    if (!parse_number(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), number) ||
+        number < lowest)
+      return false;
+    out.push_back(static_cast<Number>(number));
     if (comma == std::string::npos) return true;
     at = comma + 1;
   }
@@ -78,12 +84,11 @@ int wmain(int argc, wchar_t** argv) {
       options.quicklinks_path = args[++i];
     } else if (a == "--log" && has_value) {
       options.log_path = args[++i];
-    } else if (a == "--version" && has_value && parse_versions(args[i + 1], options.versions)) {
+    } else if (a == "--version" && has_value && parse_numbers(args[i + 1], options.versions, INT32_MIN)) {
       options.version = options.versions.front();
       if (options.versions.size() == 1) options.versions.clear();
       ++i;
-    } else if (a == "--ack-delay" && has_value && parse_number(args[i + 1], number) && number >= 0) {
-      options.ack_delay_ms = static_cast<unsigned>(number);
+    } else if (a == "--ack-delay" && has_value && parse_numbers(args[i + 1], options.ack_delays_ms, 0)) {
       ++i;
     } else if (a == "--fingers" && has_value && parse_number(args[i + 1], number)) {
       options.fingers = number != 0;

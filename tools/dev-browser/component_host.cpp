@@ -217,6 +217,19 @@ void component_host_t::release_component() {
   library_.reset();
 }
 
+void component_host_t::drop_reference() {
+  if (!client_) {
+    std::printf("error: drop-reference: no component\n");
+    return;
+  }
+  IQVAgentClient* raw = client_.detach();
+  std::printf("Release count=%u\n", unsigned(raw->Release()));
+  PRBool can_unload = PR_FALSE;
+  if (module_) module_->CanUnload(nullptr, &can_unload);
+  std::printf("CanUnload=%d\n", int(can_unload));
+  std::fflush(stdout);
+}
+
 bool component_host_t::open_prompt() {
   prompt_.reset(make(L"MozillaDialogClass", L"Authentication Required", WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE,
                      WS_EX_DLGMODALFRAME, top_.get(), 200, 200, 360, 180));

@@ -42,6 +42,11 @@ class component_host_t {
   bool load(const std::filesystem::path& dll);
   // Releases the component (printing the count Release returns) and the module.
   void release_component();
+  // Releases only this program's reference to the component, as a page's script may make the
+  // browser do while the component is busy: prints "Release count=N" and then whether the
+  // module could be unloaded now ("CanUnload=N"), which it can only once nothing of the
+  // component is alive. The library stays loaded.
+  void drop_reference();
 
   IQVAgentClient* client() const noexcept { return client_.get(); }
   HWND top_level() const noexcept { return top_.get(); }
@@ -65,9 +70,9 @@ class component_host_t {
   HWND component_window() const;
   // A message window of this program on a thread of its own that takes the component's replies
   // to the Agent's requests ("WM_QV_FBVIEW_FILLINREPLY", "WM_QV_FBVIEW_CHECKLOGONREPLY") and
-  // prints each as "reply <message> code=<lParam> window=<browser|other>". Its own thread,
-  // because the reply reaches it through the Agent's process while this thread is still inside
-  // the component waiting for the Agent. Created on first use; null when it cannot be.
+  // prints each as "reply <message> code=<lParam> window=<browser|other>". Its own thread, so
+  // that a reply arrives while this thread is still inside the component. Created on first use;
+  // null when it cannot be.
   HWND reply_window();
   // How many replies it has taken so far.
   static std::uint64_t replies_received() noexcept;

@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "docmodel/object.h"
+#include "docmodel/page_core.h"
 #include "docmodel/snapshot.h"
+#include "icon_menu.h"
 #include "include_extension/controls/Controls.h"
 #include "platform/utf.h"
 #include "qvfflab/page_picture.h"
@@ -162,7 +164,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
   bool needs_client = cmd != "page" && cmd != "blank" && cmd != "prompt-doc" && cmd != "prompt" && cmd != "agent" &&
                       cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
                       cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
-                      cmd != "menu-command" && cmd != "agent-action" && cmd != "picture";
+                      cmd != "menu-command" && cmd != "agent-action" && cmd != "timed" && cmd != "hook" &&
+                      cmd != "picture";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -321,6 +324,12 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       return picture(w);
     } else if (cmd == "release") {
       host_.release_component();
+    } else if (cmd == "drop-reference") {
+      host_.drop_reference();
+    } else if (cmd == "timed") {  // timed STEP...
+      return timed(w);
+    } else if (cmd == "hook") {  // hook NAME focus|click STEP...
+      return hook(w);
     } else {
       std::printf("error: unknown step '%s'\n", cmd.c_str());
       return false;
@@ -338,17 +347,58 @@ bool scenario_t::menu_command(const std::vector<std::string>& w) {
     std::printf("error: menu-command needs a command number\n");
     return false;
   }
-  HWND target = host_.component_window();
-  if (!target) {
+  const auto ms = milliseconds(w.size() > 2 ? w[2] : "5000");
+  if (!ms) {
+    std::printf("error: menu-command needs milliseconds, not '%s'\n", w[2].c_str());
+    return false;
+  }
+  if (!host_.component_window()) {
     std::printf("error: menu-command: the component has no message window\n");
     return false;
   }
-  static const UINT message = ::RegisterWindowMessageW(L"QV_FBICONMENU_COMMAND");
-  // As the icon's menu does: posted, with the browser window as wParam.
-  const bool posted = ::PostMessageW(target, message, reinterpret_cast<WPARAM>(host_.top_level()), LPARAM(*command)) != 0;
-  component_host_t::pump();
-  std::printf("menu-command %u %s\n", unsigned(*command), posted ? "handled" : "not posted");
-  return posted;
+  // As the user does it: a click on the icon opens its menu, a click on the item chooses it.
+  const menu_choice_t choice = choose_icon_command(host_.top_level(), static_cast<std::int32_t>(*command), *ms);
+  std::printf("menu-command %u %s\n", unsigned(*command), menu_choice_text(choice));
+  return choice == menu_choice_t::chosen;
+}
+
+bool scenario_t::timed(const std::vector<std::string>& w) {
+  if (w.size() < 2) {
+    std::printf("error: timed needs a step\n");
+    return false;
+  }
+  const std::vector<std::string> inner(w.begin() + 1, w.end());
+  LARGE_INTEGER frequency{}, start{}, end{};
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
+  const bool ok = step(inner);
+  ::QueryPerformanceCounter(&end);
+  std::printf("timed %s ms=%.1f\n", inner[0].c_str(),
+              double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart));
+  return ok;
+}
+
+bool scenario_t::hook(const std::vector<std::string>& w) {
+  const std::string name = w.size() > 1 ? w[1] : std::string();
+  const std::string kind = w.size() > 2 ? w[2] : std::string();
+  docmodel::page_t* p = page(name);
+  if (!p) return false;
+  if ((kind != "focus" && kind != "click") || w.size() < 4) {
+    std::printf("error: hook needs NAME, focus or click, and a step\n");
+    return false;
+  }
+  const docmodel::action_kind_t wanted = kind == "focus" ? docmodel::action_kind_t::focus : docmodel::action_kind_t::click;
+  const std::vector<std::string> inner(w.begin() + 3, w.end());
+  docmodel::page_core_t& core = p->core();
+  core.set_action_hook([this, &core, wanted, inner, name, kind](const docmodel::action_t& action) {
+    if (action.kind != wanted) return;
+    core.set_action_hook(nullptr);  // once
+    std::printf("hook %s %s: %s\n", name.c_str(), kind.c_str(), inner[0].c_str());
+    step(inner);
+    std::fflush(stdout);
+  });
+  std::printf("hook %s %s set\n", name.c_str(), kind.c_str());
+  return true;
 }
 
 bool scenario_t::agent_action(const std::vector<std::string>& w) {

@@ -38,6 +38,11 @@ class scenario_t {
   bool menu_command(const std::vector<std::string>& words);
   bool agent_action(const std::vector<std::string>& words);
   bool activate_timed(const std::vector<std::string>& words);
+  // "timed STEP...": the step, and how long it kept this thread.
+  bool timed(const std::vector<std::string>& words);
+  // "hook NAME focus|click STEP...": the step, run once from inside the page's next action of
+  // that kind.
+  bool hook(const std::vector<std::string>& words);
   // Draws the page's controls and what a fill-in wrote into them (the page lab's picture).
   bool picture(const std::vector<std::string>& words);
 

@@ -41,9 +41,11 @@ std::shared_ptr<kinds::manifest_source_t> lab_manifest_source(const std::vector<
   std::optional<std::string> image = platform::read_file(path_arg(lookup_image));
   if (!image) throw std::runtime_error(std::string("cannot read ") + lookup_image);
   // The manifests the image lists for the page's address, as the component finds them through
-  // the table the Agent publishes.
-  return std::make_shared<kinds::lookup_table_manifests_t>(std::make_shared<manifest_locations::image_table_source_t>(
-      std::vector<std::uint8_t>(image->begin(), image->end())));
+  // the table the Agent publishes. The lab reads wherever its user keeps them, but refuses what
+  // the component refuses whatever its folders: network and device paths.
+  return std::make_shared<kinds::lookup_table_manifests_t>(
+      std::make_shared<manifest_locations::image_table_source_t>(std::vector<std::uint8_t>(image->begin(), image->end())),
+      manifest_locations::manifest_folders_t{.folders = {}, .any_local_folder = true});
 }
 
 recognition_run_t run_recognition(nsIDOMDocument* document, std::shared_ptr<kinds::manifest_source_t> source) {

@@ -137,13 +137,14 @@ function agentLog(file) {
 // Agent's request. Returns the fill-in's actions and what each step answered.
 async function componentFill(work, snapshot, user, password, build, dll) {
   const wineRun = path.join(root, 'cmake/wine-run');
-  const manifests = path.join(work, 'manifests');
+  const folder = await templatesFolder(wineRun, `replay-${process.pid}-${path.basename(work)}`);
+  const manifests = folder.unix;
   fs.mkdirSync(manifests, { recursive: true });
   const profiles = path.join(work, 'profiles.txt');
   fs.writeFileSync(profiles, `# test data only\nprofile Replay\nusername|User name|${user}\npassword|Password|${password}\n`);
   const log = path.join(work, 'agent.jsonl');
   const agentArgs = [path.join(build, 'tools/dev-agent/dev-agent.exe'), '--log', winPath(log),
-                     '--profiles', winPath(profiles), '--manifests', winPath(manifests), '--train-profile', 'Replay'];
+                     '--profiles', winPath(profiles), '--manifests', folder.win, '--train-profile', 'Replay'];
   const agent = await startAgent(wineRun, agentArgs, log, path.join(work, 'agent.err'));
   try {
     if (!agent.start) return { problem: `the development Agent did not start: ${agent.why}` };
@@ -193,7 +194,20 @@ async function componentFill(work, snapshot, user, password, build, dll) {
     };
   } finally {
     await stopAgent(wineRun, agent);
+    // The work folder keeps what the Agent stored (with --keep); the templates folder goes.
+    fs.cpSync(manifests, path.join(work, 'manifests'), { recursive: true });
+    fs.rmSync(manifests, { recursive: true, force: true });
   }
+}
+
+// The component reads manifests only below its template roots: the Agent keeps the page's
+// manifests in a folder of its own under the roaming templates directory of the prefix's user.
+async function templatesFolder(wineRun, name) {
+  const appdata = (await run(wineRun, ['cmd', '/c', 'echo %APPDATA%'])).out.trim();
+  const win = `${appdata}\\Corvantis\\ZEM\\Templates\\${name}`;
+  const unix = (await run(wineRun, ['winepath', '-u', win])).out.trim();
+  if (!appdata || !unix) throw new Error('cannot find the roaming templates directory of the Wine prefix');
+  return { win, unix };
 }
 
 // Starts the development Agent and waits for its first log line. Only one runs at a time (its

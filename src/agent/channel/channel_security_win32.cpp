@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/identity_win32.h"
 #include "platform/win32_raii.h"
 #include "tracecore/trace.h"
 
@@ -18,20 +19,6 @@ using platform::win32::unique_handle;
 using platform::win32::unique_local;
 
 std::uint32_t last_status() noexcept { return tracecore::status_from_last_error(::GetLastError()); }
-
-// The SID the token holds for TokenUser or TokenPrimaryGroup, copied out.
-bool token_sid(HANDLE token, TOKEN_INFORMATION_CLASS what, std::vector<std::uint8_t>& out) {
-  DWORD needed = 0;
-  ::GetTokenInformation(token, what, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<std::uint8_t> info(needed);
-  if (!::GetTokenInformation(token, what, info.data(), needed, &needed)) return false;
-  PSID sid = what == TokenUser ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
-                               : reinterpret_cast<TOKEN_PRIMARY_GROUP*>(info.data())->PrimaryGroup;
-  if (!sid || !::IsValidSid(sid)) return false;
-  out.resize(::GetLengthSid(sid));
-  return ::CopySid(static_cast<DWORD>(out.size()), out.data(), sid) != 0;
-}
 
 bool query_windows_6_or_later() noexcept {
   OSVERSIONINFOW info{};
@@ -67,7 +54,8 @@ label_t& label() {
 }  // namespace
 
 access_masks_t access_masks(object_kind_t kind) noexcept {
-  if (kind == object_kind_t::mapping) return {FILE_MAP_READ | FILE_MAP_WRITE, 0xF001F};
+  // The Agent only reads a payload: nobody but its creator needs to write one.
+  if (kind == object_kind_t::mapping) return {FILE_MAP_READ, 0xF001F};
   return {SYNCHRONIZE | READ_CONTROL | MUTEX_MODIFY_STATE, MUTEX_ALL_ACCESS};
 }
 
@@ -75,8 +63,13 @@ std::unique_ptr<security_attributes_t> security_attributes_t::make(object_kind_t
   status = 0;
   std::unique_ptr<security_attributes_t> sa(new security_attributes_t);
   unique_handle token;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
-      !token_sid(token.get(), TokenUser, sa->owner_) || !token_sid(token.get(), TokenPrimaryGroup, sa->group_)) {
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+    status = last_status();
+    return nullptr;
+  }
+  sa->owner_ = platform::win32::token_sid(token.get(), TokenUser);
+  sa->group_ = platform::win32::token_sid(token.get(), TokenPrimaryGroup);
+  if (sa->owner_.empty() || sa->group_.empty()) {
     status = last_status();
     return nullptr;
   }

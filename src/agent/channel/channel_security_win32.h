@@ -2,7 +2,9 @@
 // mappings and the channel mutex. The Agent may run as another user or at another integrity
 // level, so the objects name their owner and group explicitly, grant the Agent's possible
 // accounts what the exchange needs, and carry the low-integrity label so that a browser at low
-// integrity and the Agent can both reach them.
+// integrity and the Agent can both reach them. What that still lets every process of the
+// session do (open a payload for reading while a transfer runs, take the mutex) is in the
+// channel's README.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +16,7 @@
 namespace agent_channel::win32 {
 
 enum class object_kind_t {
-  mapping,  // payload mappings: read and write for users, all access for administrators
+  mapping,  // payload mappings: read for users (the Agent only reads them), all access for administrators
   mutex,    // the channel mutex: wait and release for users, all access for administrators
 };
 

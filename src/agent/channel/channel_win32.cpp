@@ -4,11 +4,17 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "agent/channel/agent_identity_win32.h"
 #include "agent/channel/channel_names.h"
 #include "agent/channel/channel_security_win32.h"
 #include "agent/channel/transfer_block.h"
 #include "platform/bytes.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
 
@@ -51,31 +57,76 @@ unique_view map_whole(HANDLE mapping, DWORD access) {
   return view;
 }
 
-// The Agent's process, to wait on beside the acknowledgement; null when it cannot be had, and
-// the wait is then for the acknowledgement alone.
-unique_handle open_agent_process() {
-  HWND agent = ::FindWindowExW(nullptr, nullptr, wide_name(agent_window_name), wide_name(agent_window_name));
-  if (!agent) return {};
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(agent, &pid);
-  if (pid == 0) return {};
-  return unique_handle(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+// The windows of the Agent's name seen so far, with the verdict on each: a window is checked,
+// and a refused one traced, once.
+class agent_windows_t {
+ public:
+  bool believed(HWND window, DWORD process_id) {
+    std::lock_guard hold(lock_);
+    for (const seen_t& s : seen_)
+      if (s.window == window && s.process_id == process_id) return s.believed;
+    std::u16string image;
+    const std::optional<std::u16string> installation = registered_installation_dir();
+    const agent_check_t check = check_agent_process(process_id, installation, &image);
+    if (check != agent_check_t::agent) {
+      std::string text = "QVAgent window refused: " + std::string(agent_check_text(check));
+      if (check == agent_check_t::image_outside)
+        text += " ('" + platform::utf16_to_utf8(image) + "' is not below '" + platform::utf16_to_utf8(*installation) + "')";
+      QV_TRACE_ERROR(text.c_str(), status_of(ERROR_ACCESS_DENIED));
+    }
+    if (seen_.size() >= kRemembered) seen_.erase(seen_.begin());
+    seen_.push_back({window, process_id, check == agent_check_t::agent});
+    return seen_.back().believed;
+  }
+
+ private:
+  static constexpr std::size_t kRemembered = 16;
+  struct seen_t {
+    HWND window;
+    DWORD process_id;
+    bool believed;
+  };
+  std::mutex lock_;
+  std::vector<seen_t> seen_;
+};
+
+agent_windows_t& agent_windows() {
+  static agent_windows_t windows;
+  return windows;
 }
 
-// The Agent's process, kept from one transfer to the next while it runs: finding it costs a
-// window search, checking the kept handle one wait. Only touched while the channel mutex is
-// held, which serialises the threads of a process as well as the processes.
+// The believed Agent's process, kept from one transfer to the next while it runs: finding it
+// costs a window search, checking the kept handle one wait. Only touched while the channel
+// mutex is held, which serialises the threads of a process as well as the processes.
 class agent_process_t {
  public:
-  HANDLE get() {
-    if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) return process_.get();
-    process_ = open_agent_process();
-    return process_.get();
+  // Whether a believed Agent runs; `process` is its process to wait on beside the
+  // acknowledgement, null when it cannot be opened for that (the wait is then for the
+  // acknowledgement alone).
+  bool find(HANDLE& process) {
+    if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      process = process_.get();
+      return true;
+    }
+    process_.reset();
+    HWND agent = find_agent_window();
+    if (!agent) return false;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(agent, &pid);
+    if (pid != 0) process_.reset(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    process = process_.get();
+    return true;
   }
 
  private:
   unique_handle process_;
 };
+
+void trace_given_up(const char* what, std::uint32_t ms, DWORD error) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s within %u ms: transfer given up", what, unsigned(ms));
+  QV_TRACE_ERROR(text, status_of(error));
+}
 
 // Writes the transfer block into the buffer; returns the bytes written, 0 when it does not fit.
 using block_writer_fn = std::function<std::size_t(std::span<std::uint8_t>)>;
@@ -85,14 +136,14 @@ using payload_fn = std::function<std::optional<payload_mapping_t>()>;
 enum class outcome_t { no_mutex, no_payload, attempted };
 
 // One transfer: the block goes into the shared buffer under the mutex, the Agent is signalled
-// and the acknowledgement awaited. Returns the result word through `result` when the Agent
-// acknowledged.
+// and the acknowledgement awaited, each wait within its bound. Returns the result word through
+// `result` when the Agent acknowledged.
 //
 // The payload mapping is created and closed while the mutex is held: its name is the same for
 // every browser, so a second browser creating it while the first one's transfer runs would
 // open the first one's mapping and write its block into it.
-outcome_t handshake(agent_process_t& agent, const payload_fn& make_payload, const block_writer_fn& write_block,
-                    std::uint32_t* result) {
+outcome_t handshake(const channel_waits_t& bounds, agent_process_t& agent, const payload_fn& make_payload,
+                    const block_writer_fn& write_block, std::uint32_t* result) {
   const name_set_t& names = channel_names;
 
   // 1. The mutex.
@@ -101,9 +152,13 @@ outcome_t handshake(agent_process_t& agent, const payload_fn& make_payload, cons
 
   // 2. Wait for it. An abandoned mutex belonged to a browser that died holding it: the wait
   // has made it ours all the same, and giving up here would lock every browser out for good.
-  const DWORD waited = ::WaitForSingleObject(mutex.get(), INFINITE);
+  // Any process of the session may open the mutex and keep it: the wait is bounded.
+  const DWORD waited = ::WaitForSingleObject(mutex.get(), bounds.mutex_ms);
   if (waited == WAIT_ABANDONED) {
     QV_TRACE_ERROR("Mutex abandoned by its last owner; taken over", status_of(ERROR_ABANDONED_WAIT_0));
+  } else if (waited == WAIT_TIMEOUT) {
+    trace_given_up("channel mutex not free", bounds.mutex_ms, ERROR_TIMEOUT);
+    return outcome_t::no_mutex;
   } else if (waited != WAIT_OBJECT_0) {
     QV_TRACE_ERROR("WaitForSingleObject on Mutex", status_of(::GetLastError()));
     return outcome_t::no_mutex;
@@ -144,13 +199,26 @@ outcome_t handshake(agent_process_t& agent, const payload_fn& make_payload, cons
     QV_TRACE_ERROR("transfer block does not fit into the Agent's buffer", status_of(ERROR_INSUFFICIENT_BUFFER));
     return outcome_t::attempted;
   }
-  const HANDLE agent_process = agent.get();
+  // Only the believed Agent is signalled; without one the refusal has been traced.
+  HANDLE agent_process = nullptr;
+  if (!agent.find(agent_process)) return outcome_t::attempted;
+  // An acknowledgement that came after its transfer had given up (a slow Agent, a browser that
+  // died waiting) is still set: it answers no block of this transfer.
+  ::WaitForSingleObject(ack.get(), 0);
   if (!::SetEvent(ready.get())) {
     QV_TRACE_ERROR("SetEvent", status_of(::GetLastError()));
     return outcome_t::attempted;
   }
   const HANDLE waits[2] = {ack.get(), agent_process};
-  const DWORD acknowledged = ::WaitForMultipleObjects(agent_process ? 2 : 1, waits, FALSE, INFINITE);
+  const DWORD acknowledged =
+      ::WaitForMultipleObjects(agent_process ? 2 : 1, waits, FALSE, bounds.acknowledgement_ms);
+  if (acknowledged == WAIT_TIMEOUT) {
+    // Withdrawn unless the Agent took it already: nothing may act later on a block whose
+    // transfer the component has given up, and whose payload it closes now.
+    ::ResetEvent(ready.get());
+    trace_given_up("QVAgent did not acknowledge", bounds.acknowledgement_ms, ERROR_TIMEOUT);
+    return outcome_t::attempted;
+  }
   if (acknowledged == WAIT_OBJECT_0 + 1) {
     QV_TRACE_ERROR("QVAgent ended during the transfer", status_of(ERROR_PROCESS_ABORTED));
     return outcome_t::attempted;
@@ -169,9 +237,19 @@ outcome_t handshake(agent_process_t& agent, const payload_fn& make_payload, cons
 }  // namespace
 
 HWND find_agent_window() {
+  const wchar_t* name = wide_name(agent_window_name);
   ::SetLastError(ERROR_SUCCESS);
-  HWND agent = ::FindWindowExW(nullptr, nullptr, wide_name(agent_window_name), wide_name(agent_window_name));
-  if (agent) return agent;
+  HWND agent = ::FindWindowExW(nullptr, nullptr, name, name);
+  if (agent) {
+    // A program may copy the name: the first window whose process passes the checks is the
+    // Agent's.
+    for (; agent; agent = ::FindWindowExW(nullptr, agent, name, name)) {
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(agent, &pid);
+      if (pid != 0 && agent_windows().believed(agent, pid)) return agent;
+    }
+    return nullptr;
+  }
   const DWORD error = ::GetLastError();
   // No window and no other complaint means the Agent simply is not running.
   if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) {
@@ -207,13 +285,18 @@ std::optional<payload_mapping_t> create_payload_mapping(std::u16string_view name
     QV_TRACE_ERROR("CreateFileMapping", status_of(::GetLastError()));
     return std::nullopt;
   }
-  // A mapping of that name that still exists (the Agent may hold one open) is opened instead of
-  // created, with the size it was made with: never write more than its view really spans.
-  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-  if (!existed) apply_low_integrity_label(out.mapping.get());
+  // A mapping of that name that still exists was made by someone else (the Agent may also
+  // still be closing the last one): that maker chose its size and security and could read what
+  // the component wrote. The transfer fails; the next one tries again.
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    const std::string text = "payload mapping " + platform::utf16_to_utf8(name) + " exists already: not written into";
+    QV_TRACE_ERROR(text.c_str(), status_of(ERROR_ALREADY_EXISTS));
+    return std::nullopt;
+  }
+  apply_low_integrity_label(out.mapping.get());
   out.view = map_whole(out.mapping.get(), FILE_MAP_WRITE);
   if (!out.view) return std::nullopt;
-  out.size = existed ? std::min(size, mapped_view_size(out.view.get())) : size;
+  out.size = size;
   return out;
 }
 
@@ -257,6 +340,14 @@ std::size_t mapped_view_size(const void* view) noexcept {
 
 }  // namespace win32
 
+channel_waits_t process_channel_waits() {
+  static const channel_waits_t waits = [] {
+    const std::optional<std::string> text = platform::get_env(kChannelWaitsVariable);
+    return text ? shortened_waits(*text) : kChannelWaits;
+  }();
+  return waits;
+}
+
 namespace {
 
 using platform::win32::unique_handle;
@@ -265,6 +356,8 @@ using win32::handshake;
 
 class win32_channel_t final : public channel_t {
  public:
+  explicit win32_channel_t(channel_waits_t waits) noexcept : waits_(waits) {}
+
   window_handle_t find_agent_window() override {
     return reinterpret_cast<window_handle_t>(win32::find_agent_window());
   }
@@ -273,7 +366,7 @@ class win32_channel_t final : public channel_t {
                               std::uint32_t lparam) override {
     std::uint32_t result = 0;
     const relay_fields_t fields{::GetCurrentProcessId(), target, message, wparam, lparam};
-    handshake(agent_process_, nullptr, [&](std::span<std::uint8_t> out) { return write_relay_block(out, fields); }, &result);
+    handshake(waits_, agent_process_, nullptr, [&](std::span<std::uint8_t> out) { return write_relay_block(out, fields); }, &result);
     return result;
   }
 
@@ -292,7 +385,7 @@ class win32_channel_t final : public channel_t {
       return mapping;
     };
     const DWORD pid = ::GetCurrentProcessId();
-    return handshake(agent_process_, payload,
+    return handshake(waits_, agent_process_, payload,
                      [&](std::span<std::uint8_t> out) { return write_text_block(out, pid, target, message, name); },
                      nullptr) == win32::outcome_t::attempted;
   }
@@ -312,7 +405,7 @@ class win32_channel_t final : public channel_t {
       return mapping;
     };
     const DWORD pid = ::GetCurrentProcessId();
-    return handshake(agent_process_, payload,
+    return handshake(waits_, agent_process_, payload,
                      [&](std::span<std::uint8_t> out) { return write_storage_block(out, pid, target, message, code); },
                      nullptr) == win32::outcome_t::attempted;
   }
@@ -327,11 +420,12 @@ class win32_channel_t final : public channel_t {
   }
 
  private:
+  channel_waits_t waits_;
   win32::agent_process_t agent_process_;
 };
 
 }  // namespace
 
-std::shared_ptr<channel_t> make_win32_channel() { return std::make_shared<win32_channel_t>(); }
+std::shared_ptr<channel_t> make_win32_channel(channel_waits_t waits) { return std::make_shared<win32_channel_t>(waits); }
 
 }  // namespace agent_channel

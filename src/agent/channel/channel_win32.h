@@ -5,9 +5,10 @@
 //   auto channel = agent_channel::make_win32_channel();
 //   channel->send_block(block, channel->find_agent_window(), message, 6);
 //
-// A transfer waits for the Agent's acknowledgement without a time limit, but also for the end
-// of the Agent's process: an Agent that dies ends the transfer with an error instead of
-// hanging the browser.
+// A transfer waits for the mutex and for the Agent's acknowledgement within the bounds of
+// channel_waits.h, and for the end of the Agent's process: a held mutex, an Agent that stops
+// answering and an Agent that dies each fail that transfer alone, with an error trace. Transfers
+// go only to an Agent whose window passes the checks of agent_identity_win32.h.
 #pragma once
 
 #include <windows.h>
@@ -20,11 +21,16 @@
 #include <string_view>
 
 #include "agent/channel/agent_channel.h"
+#include "agent/channel/channel_waits.h"
 #include "platform/win32_raii.h"
 
 namespace agent_channel {
 
-std::shared_ptr<channel_t> make_win32_channel();
+// The waits of this process: the defaults, shortened by the environment variable
+// kChannelWaitsVariable when it asks for shorter ones (read once).
+channel_waits_t process_channel_waits();
+
+std::shared_ptr<channel_t> make_win32_channel(channel_waits_t waits = process_channel_waits());
 
 namespace win32 {
 
@@ -33,9 +39,11 @@ inline const wchar_t* wide_name(std::u16string_view name) noexcept {
   return reinterpret_cast<const wchar_t*>(name.data());
 }
 
-// The Agent's window or null. A missing window is traced as the error "QVAgent not running"
-// the first time in the process and with marker 0x04 afterwards; a failed lookup for another
-// reason as the error "No access to QvAgent".
+// The Agent's window or null: the first window of the Agent's class and title whose process
+// passes the checks of agent_identity_win32.h. A window that fails them is traced once, as an
+// error naming the reason, and passed over. No window at all is traced as the error "QVAgent
+// not running" the first time in the process and with marker 0x04 afterwards; a failed lookup
+// for another reason as the error "No access to QvAgent".
 HWND find_agent_window();
 
 // The process-wide "first time" of the not-running traces starts again (for tests that
@@ -51,7 +59,8 @@ struct payload_mapping_t {
 };
 
 // Creates the named mapping with the channel's owner, group, ACL and label. Nothing (traced)
-// when any step but the label fails.
+// when any step but the label fails, and when a mapping of that name exists already: whoever
+// made it could read, or has sized, what the component would write into it.
 std::optional<payload_mapping_t> create_payload_mapping(std::u16string_view name, std::size_t size);
 
 // The channel mutex, created with its security and label or, when creation is denied, opened.

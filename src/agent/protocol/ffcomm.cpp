@@ -1,5 +1,6 @@
 #include "agent/protocol/ffcomm.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,6 +19,12 @@ using serialization::StorageNamed::InMemStorageSpace::CInMemStorage;
 using serialization::StorageNamed::InMemStorageSpace::read_error;
 
 constexpr tracecore::status_t kUnexpected = 0x8000FFFFu;
+constexpr tracecore::status_t kAccessDenied = 0x80070005u;
+constexpr tracecore::status_t kTimeout = 0x800705B4u;
+
+// The Agent's window gave no answer in time: an error the first time in the process, an
+// ordinary line afterwards, as for a missing Agent.
+std::atomic<bool> g_fingers_silent_reported{false};
 
 // A notice's record filled from the block the Agent left: the record's initial values stay
 // when the block cannot be read whole.
@@ -116,15 +123,13 @@ bool ffcomm_t::create_window(window_handle_t target, window_handle_t agent_windo
       return false;
     }
     message_window_ = created;
-    links_.feedback->create(target_);
+    links_.feedback->create(target_, [this](std::int32_t command) { run_icon_command(command); });
     if (!windows().set_property(target_, kHookLoadedProperty, 1)) {
       QV_TRACE_ERROR("setHKLOADED", tracecore::status_from_last_error(windows().last_error()));
     }
     (void)windows().set_property(target_, kClientProperty, message_window_);
 
-    CInMemStorage announcement;
-    ffactions::encode(ffactions::reply_window_t{target_}, announcement);
-    (void)send_block(announcement, ffactions::block_reply_window);
+    (void)announce();
     QV_TRACE(QV_LEVEL(02) "window created. all done.");
     return true;
   } catch (const tracecore::com_error& e) {
@@ -140,6 +145,8 @@ bool ffcomm_t::create_window(window_handle_t target, window_handle_t agent_windo
 
 void ffcomm_t::destroy_window() noexcept {
   QV_SCOPE("ffwin::destroy_window");
+  // From here on, nothing that arrives while the window and the display go is acted on.
+  closing_ = true;
   tracecore::guarded([&] {
     if (target_ != 0) {
       windows().remove_property(target_, kHookLoadedProperty);
@@ -150,9 +157,31 @@ void ffcomm_t::destroy_window() noexcept {
     message_window_ = 0;
     QV_TRACE(QV_LEVEL(02) "destroyed");
   });
+  closing_ = false;
 }
 
 bool ffcomm_t::window_alive() { return windows().is_window(message_window_); }
+
+bool ffcomm_t::announce() {
+  CInMemStorage announcement;
+  ffactions::encode(ffactions::reply_window_t{target_}, announcement);
+  announced_ = send_block(announcement, ffactions::block_reply_window);
+  return announced_;
+}
+
+void ffcomm_t::retry_announcement() {
+  if (announced_ || closing_ || !window_alive() || !windows().is_window(agent_window_)) return;
+  QV_SCOPE("ffwin::announce");
+  const call_hold_t hold = hold_for_call();
+  (void)announce();
+}
+
+ffcomm_t::call_hold_t ffcomm_t::hold_for_call() {
+  call_hold_t hold;
+  hold.self = weak_from_this().lock();
+  hold.owner = hold_owner();
+  return hold;
+}
 
 // --- The window procedure ---------------------------------------------------------------------
 
@@ -162,14 +191,20 @@ std::intptr_t ffcomm_t::window_procedure(std::uint32_t message, std::uintptr_t w
     QV_TRACE("ffwinproc");
     return 0;
   }
+  if (closing_) return windows().default_procedure(message_window_, message, wparam, lparam);
+  const call_hold_t hold = hold_for_call();
   if (message == m.hook_ffwm) {
-    forwarded_message_t forwarded;
+    forwarded_t forwarded;
     if (read_forwarded(lparam, forwarded)) dispatch(forwarded);
     return 0;
   }
   if (message == m.menu_command) {
-    QV_SCOPE("ffwin::windowproc");
-    run_menu_command(lparam);
+    // A posted message names no sender: the icon runs its commands itself, and this message
+    // comes from someone else (it could write settings or start a fill-in).
+    char text[96];
+    std::snprintf(text, sizeof text, "QV_FBICONMENU_COMMAND %d refused: icon commands come from the icon",
+                  int(lparam));
+    QV_TRACE_ERROR(text, kAccessDenied);
     return 0;
   }
   if (message == m.menu_request) {
@@ -186,26 +221,41 @@ std::intptr_t ffcomm_t::window_procedure(std::uint32_t message, std::uintptr_t w
   return windows().default_procedure(message_window_, message, wparam, lparam);
 }
 
-bool ffcomm_t::read_forwarded(std::intptr_t lparam, forwarded_message_t& out) {
+bool ffcomm_t::read_forwarded(std::intptr_t lparam, forwarded_t& out) {
   if (lparam != 0) {
-    // The record lives in the sender's memory for the duration of the sent message.
+    // The record lives in the sender's memory for the duration of the sent message: only a
+    // sender on this thread (the Agent's hook inside the browser) has memory here. A pointer
+    // from another thread or process could point anywhere, and reading it could end the
+    // browser.
+    if (!windows().sent_from_this_thread()) {
+      QV_TRACE_ERROR("WM_QV_HOOK_FFWM: record from another thread or process refused", kAccessDenied);
+      return false;
+    }
     std::uint32_t words[4];
     std::memcpy(words, reinterpret_cast<const void*>(lparam), sizeof words);
-    out = {words[0], words[1], words[2], words[3]};
+    out.message = {words[0], words[1], words[2], words[3]};
+    out.from_this_thread = true;
     return true;
   }
-  out.window = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[0]));
-  out.message = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[1]));
-  out.wparam = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[2]));
-  out.lparam = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[3]));
+  out.message.window = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[0]));
+  out.message.message = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[1]));
+  out.message.wparam = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[2]));
+  out.message.lparam = std::uint32_t(windows().get_property(message_window_, kForwardedProperties[3]));
   return true;
 }
 
-void ffcomm_t::dispatch(const forwarded_message_t& f) {
+void ffcomm_t::dispatch(const forwarded_t& forwarded) {
   const registered_messages_t& m = windows().messages();
+  const forwarded_message_t& f = forwarded.message;
   if (f.message == wm::activate || f.message == wm::showwindow || f.message == wm::windowposchanged) {
     if (ffactions::window_from_int(std::int32_t(f.window)) == target_) {
-      links_.feedback->on_browser_message(f.message, f.wparam, std::intptr_t(std::int32_t(f.lparam)));
+      // The lParam of WM_WINDOWPOSCHANGED points to the new place. It can be read only when the
+      // record came from this thread, and only where its 32 bits hold a whole address: the
+      // window properties can be set by anyone.
+      const bool pointer_usable = forwarded.from_this_thread && sizeof(void*) == sizeof(std::uint32_t);
+      const std::intptr_t lparam =
+          f.message == wm::windowposchanged && !pointer_usable ? 0 : std::intptr_t(std::int32_t(f.lparam));
+      links_.feedback->on_browser_message(f.message, f.wparam, lparam);
     }
     return;
   }
@@ -231,8 +281,14 @@ void ffcomm_t::on_agent_request(std::int32_t notice) {
       break;
     }
     case ffactions::notice_agent_version: {
+      // Without its version a notice is no version notice: decoded as version 0 it would turn
+      // the component off, and anyone can post notice 2 over any block.
       ffactions::version_notice_t record;
-      fill_notice(block.bytes(), record);
+      CInMemStorage storage;
+      if (!read_notice(block.bytes(), storage) || !ffactions::decode(storage, record)) {
+        QV_TRACE_ERROR("version notice without a version: ignored", tracecore::status_failure);
+        break;
+      }
       on_agent_version(record);
       break;
     }
@@ -276,6 +332,13 @@ void ffcomm_t::on_action_request(std::uint32_t argument, std::intptr_t request) 
     case 5: links_.feedback->on_finger_activity(argument, request); break;
     default: break;
   }
+}
+
+void ffcomm_t::run_icon_command(std::int32_t command) {
+  QV_SCOPE("ffwin::windowproc");
+  if (closing_) return;
+  const call_hold_t hold = hold_for_call();
+  run_menu_command(command);
 }
 
 void ffcomm_t::run_menu_command(std::intptr_t command) {
@@ -324,20 +387,30 @@ bool ffcomm_t::send_text(std::string_view text, std::uint32_t message, std::stri
   return channel().send_text(text, agent_window_, message, name);
 }
 
+void ffcomm_t::reply(window_handle_t reply_window, window_handle_t browser_window, std::uint32_t message,
+                     std::int32_t result) {
+  const window_handle_t top = windows().top_level_ancestor(browser_window);
+  if (windows().owned_by_this_process(reply_window)) {
+    // Relayed, the Agent would deliver it with a send to this process while this thread waits
+    // for the Agent's acknowledgement: both would wait for good. Posted, it waits for nobody.
+    QV_TRACE(QV_LEVEL(04) "reply window [%p] is the browser's own: answered directly",
+             reinterpret_cast<void*>(reply_window));
+    (void)windows().post_message(reply_window, message, top, result);
+    return;
+  }
+  (void)channel().relay_message(reply_window, message, std::uint32_t(top), std::uint32_t(result));
+}
+
 void ffcomm_t::reply_fillin(ffactions::fillin_request_t& request, std::int32_t result) {
   if (windows().is_window(request.reply_window)) {
-    window_handle_t top = windows().top_level_ancestor(request.browser_window);
-    (void)channel().relay_message(request.reply_window, windows().messages().fillin_reply, std::uint32_t(top),
-                                  std::uint32_t(result));
+    reply(request.reply_window, request.browser_window, windows().messages().fillin_reply, result);
   }
   request.set_idle();
 }
 
 void ffcomm_t::reply_checklogon(ffactions::check_request_t& request, std::int32_t result) {
   if (windows().is_window(request.reply_window)) {
-    window_handle_t top = windows().top_level_ancestor(request.browser_window);
-    (void)channel().relay_message(request.reply_window, windows().messages().checklogon_reply, std::uint32_t(top),
-                                  std::uint32_t(result));
+    reply(request.reply_window, request.browser_window, windows().messages().checklogon_reply, result);
   } else {
     QV_TRACE(QV_LEVEL(0E) "checklogonrequest: reply window [%p] does not exist.",
              reinterpret_cast<void*>(request.reply_window));
@@ -348,8 +421,16 @@ void ffcomm_t::reply_checklogon(ffactions::check_request_t& request, std::int32_
 bool ffcomm_t::refresh_has_fingers() {
   if (!windows().is_window(agent_window_)) {
     has_fingers_ = true;
+    return has_fingers_;
+  }
+  const std::optional<std::intptr_t> answer =
+      windows().send_to_other_program(agent_window_, windows().messages().has_fingers, 0, 0);
+  if (answer) {
+    has_fingers_ = *answer != 0;
+  } else if (!g_fingers_silent_reported.exchange(true)) {
+    QV_TRACE_ERROR("QVAgent did not answer WM_QV_AGENT_HASFINGERS in time", kTimeout);
   } else {
-    has_fingers_ = windows().send_message(agent_window_, windows().messages().has_fingers, 0, 0) != 0;
+    QV_TRACE(QV_LEVEL(04) "QVAgent did not answer WM_QV_AGENT_HASFINGERS in time");
   }
   return has_fingers_;
 }

@@ -7,6 +7,14 @@
 //
 // Portable: windows, messages and parameters are integers; the windowing system and the
 // channel are interfaces (window_system.h, agent/channel/agent_channel.h).
+//
+// Anyone on the desktop can post or send the message window's messages. So a forwarded-message
+// record is read only from a sender on this thread (the Agent's hook, which runs inside the
+// browser's thread), icon-menu commands are taken only from the icon itself (run_icon_command),
+// and a reply window of the browser's own process is answered directly, never through the
+// Agent. Every call into the object holds it, and what its handlers run on (hold_owner), for
+// its length: a handler may run a page's script or a nested message loop that ends the window
+// or drops the browser's last reference.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +63,9 @@ std::uint32_t menu_state_word(const agent_settings::product_flags_t& flags, bool
 const char* notice_name(std::int32_t notice) noexcept;
 const char* action_request_name(std::intptr_t request) noexcept;
 
-class ffcomm_t : public ffactions::qvagent_callbacks, public page_callbacks {
+class ffcomm_t : public ffactions::qvagent_callbacks,
+                 public page_callbacks,
+                 public std::enable_shared_from_this<ffcomm_t> {
  public:
   struct links_t {
     std::shared_ptr<agent_channel::channel_t> channel;
@@ -72,6 +82,10 @@ class ffcomm_t : public ffactions::qvagent_callbacks, public page_callbacks {
   // The message window's procedure for everything the class procedure hands on.
   virtual std::intptr_t window_procedure(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
 
+  // An icon-menu command (or the icon's double click, 29011) from the icon itself, which calls
+  // it directly on this thread: the one way such commands reach the handlers.
+  void run_icon_command(std::int32_t command);
+
   // Creates the message window for the browser's top-level window, towards the Agent's window.
   // False (traced) when the Agent's window is not live, the class or window cannot be made, or
   // the feedback display cannot be created; in the last case the window stays without the
@@ -82,6 +96,10 @@ class ffcomm_t : public ffactions::qvagent_callbacks, public page_callbacks {
   void destroy_window() noexcept;
   // Whether the message window exists and is a live window.
   bool window_alive();
+  // Announces the browser window to the Agent (block code 6) when no announcement has gone
+  // through yet: one that found the channel's mutex held or its payload taken is tried again at
+  // the next activation.
+  void retry_announcement();
 
   // Called by the class procedure: the window this object owns is born, or is going.
   void attach_window(window_handle_t window) noexcept { message_window_ = window; }
@@ -104,7 +122,7 @@ class ffcomm_t : public ffactions::qvagent_callbacks, public page_callbacks {
   // The same for a check request; the record is answered afterwards either way.
   void reply_checklogon(ffactions::check_request_t& request, std::int32_t result);
   // Asks the Agent whether the user has enrolled fingers and keeps the answer; true when there
-  // is no Agent window to ask.
+  // is no Agent window to ask, the last answer when the Agent's window gives none in time.
   bool refresh_has_fingers();
   // The icon menu's state word for the active page.
   std::uint32_t menu_state_word();
@@ -112,19 +130,40 @@ class ffcomm_t : public ffactions::qvagent_callbacks, public page_callbacks {
  protected:
   agent_channel::channel_t& channel() noexcept { return *links_.channel; }
   window_system_t& windows() noexcept { return *links_.windows; }
+  // What the handlers run on besides this object (the component that owns it), kept alive for
+  // the length of one call into this object; null when there is nothing to keep.
+  virtual std::shared_ptr<void> hold_owner() { return nullptr; }
 
  private:
-  void dispatch(const forwarded_message_t& forwarded);
+  // This object and its owner, held for one call; the owner is let go first.
+  struct call_hold_t {
+    std::shared_ptr<ffcomm_t> self;
+    std::shared_ptr<void> owner;
+  };
+  call_hold_t hold_for_call();
+  // A forwarded message, and whether it came as a record from a sender on this thread.
+  struct forwarded_t {
+    forwarded_message_t message;
+    bool from_this_thread = false;
+  };
+  void dispatch(const forwarded_t& forwarded);
   void on_agent_request(std::int32_t notice);
   void on_action_request(std::uint32_t argument, std::intptr_t request);
   void run_menu_command(std::intptr_t command);
-  bool read_forwarded(std::intptr_t lparam, forwarded_message_t& out);
+  bool read_forwarded(std::intptr_t lparam, forwarded_t& out);
+  bool announce();
+  // Answers a requester: through the Agent, or directly when the reply window is this
+  // process's own (the Agent would send to a thread that waits for the Agent).
+  void reply(window_handle_t reply_window, window_handle_t browser_window, std::uint32_t message,
+             std::int32_t result);
 
   links_t links_;
   window_handle_t agent_window_ = 0;
   window_handle_t target_ = 0;
   window_handle_t message_window_ = 0;
   bool has_fingers_ = false;
+  bool announced_ = false;
+  bool closing_ = false;
 };
 
 }  // namespace ffagent_window

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace ffagent_window {
@@ -96,19 +98,36 @@ class window_system_t {
   virtual std::uintptr_t get_property(window_handle_t window, const wchar_t* name) = 0;
   virtual void remove_property(window_handle_t window, const wchar_t* name) = 0;
 
-  virtual std::intptr_t send_message(window_handle_t window, std::uint32_t message, std::uintptr_t wparam,
-                                     std::intptr_t lparam) = 0;
+  // A message to a window that another program owns and that was found by its name: the answer,
+  // or nothing when none came within the bound (the window's thread is hung, or takes its time
+  // on purpose).
+  virtual std::optional<std::intptr_t> send_to_other_program(window_handle_t window, std::uint32_t message,
+                                                             std::uintptr_t wparam, std::intptr_t lparam) = 0;
+  virtual bool post_message(window_handle_t window, std::uint32_t message, std::uintptr_t wparam,
+                            std::intptr_t lparam) = 0;
   virtual std::intptr_t default_procedure(window_handle_t window, std::uint32_t message, std::uintptr_t wparam,
                                           std::intptr_t lparam) = 0;
+
+  // Whether the message being handled was sent by code on this thread: neither posted nor sent
+  // from another thread or process. Only such a sender can have put a pointer into it that is
+  // valid here; anyone on the desktop can post or send the same message.
+  virtual bool sent_from_this_thread() = 0;
+  // Whether the window belongs to this process.
+  virtual bool owned_by_this_process(window_handle_t window) = 0;
 };
+
+// Runs an icon-menu command (the number of "QV_FBICONMENU_COMMAND"): how the icon hands its
+// commands to the handlers, on the thread that runs both.
+using icon_command_fn = std::function<void(std::int32_t command)>;
 
 // The feedback display as the message window drives it: created and destroyed with the
 // window, told about the browser window's activation and placement and the sensor's activity.
 class feedback_link_t {
  public:
   virtual ~feedback_link_t() = default;
-  // Throws when the display cannot be made (its image is missing): creation fails then.
-  virtual void create(window_handle_t target) = 0;
+  // Throws when the display cannot be made (its image is missing): creation fails then. The
+  // icon runs its menu's commands and its double click through `run_command`, until destroy.
+  virtual void create(window_handle_t target, icon_command_fn run_command) = 0;
   virtual void destroy() = 0;
   virtual void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
   virtual void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) = 0;

@@ -5,10 +5,16 @@
 #include <cstdio>
 #include <cwchar>
 #include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "agent/protocol/ffcomm.h"
+#include "platform/foreign_window_win32.h"
 #include "platform/module_win32.h"
+#include "platform/win32_raii.h"
 #include "tracecore/guard.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
@@ -48,6 +54,64 @@ const wchar_t* property_key(const wchar_t* name) {
   return name;
 }
 
+constexpr tracecore::status_t kAccessDenied = 0x80070005u;
+
+// The creation and destruction this thread runs: WM_CREATE and WM_DESTROY are believed only
+// inside them. Anyone can post WM_DESTROY (it would detach the object and leak the window), or
+// send WM_CREATE with a creation record of its own (it would replace the object by a pointer of
+// its choosing).
+thread_local ffcomm_t* t_creating = nullptr;
+thread_local HWND t_destroying = nullptr;
+
+bool is_message_window(HWND window) {
+  wchar_t name[64] = {};
+  return window && ::GetClassNameW(window, name, static_cast<int>(std::size(name))) &&
+         std::wcscmp(name, kMessageWindowClass) == 0 &&
+         reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window, GWLP_HINSTANCE)) == this_module();
+}
+
+// A posted "WM_QV_HOOK_FFWM" looks, to the window procedure, like one sent on this thread (the
+// system tells only sends from other threads apart). Posted messages are taken off the queue
+// through GetMessage or PeekMessage, so a hook there drops those that carry a record pointer
+// for the message windows of this module before they are dispatched. One hook per thread, for
+// as long as the thread has a message window.
+class posted_record_filter_t {
+ public:
+  static void acquire() {
+    std::lock_guard hold(lock());
+    entry_t& e = threads()[::GetCurrentThreadId()];
+    if (e.users++ == 0) e.hook.reset(::SetWindowsHookExW(WH_GETMESSAGE, &hook_procedure, nullptr, ::GetCurrentThreadId()));
+  }
+  static void release() {
+    std::lock_guard hold(lock());
+    auto it = threads().find(::GetCurrentThreadId());
+    if (it != threads().end() && --it->second.users == 0) threads().erase(it);
+  }
+
+ private:
+  struct entry_t {
+    platform::win32::unique_hook hook;
+    int users = 0;
+  };
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::map<DWORD, entry_t>& threads() {
+    static std::map<DWORD, entry_t> t;
+    return t;
+  }
+  static LRESULT CALLBACK hook_procedure(int code, WPARAM removing, LPARAM lparam) {
+    auto* msg = reinterpret_cast<MSG*>(lparam);
+    if (code == HC_ACTION && removing == PM_REMOVE && msg && msg->lParam != 0 &&
+        msg->message == registered_messages().hook_ffwm && is_message_window(msg->hwnd)) {
+      QV_TRACE_ERROR("WM_QV_HOOK_FFWM: record from another thread or process refused (posted)", kAccessDenied);
+      msg->message = WM_NULL;
+    }
+    return ::CallNextHookEx(nullptr, code, removing, lparam);
+  }
+};
+
 // Whatever escapes the object is traced here: a window procedure must not let it through.
 LRESULT guarded_call(ffcomm_t& object, UINT message, WPARAM wparam, LPARAM lparam) {
   try {
@@ -69,9 +133,13 @@ LRESULT guarded_call(ffcomm_t& object, UINT message, WPARAM wparam, LPARAM lpara
 
 LRESULT CALLBACK class_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_CREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    auto* object = static_cast<ffcomm_t*>(create->lpCreateParams);
-    if (!object) return -1;
+    // The object is the one whose creation this thread runs; the creation record is not read.
+    ffcomm_t* object = t_creating;
+    if (!object || ::GetPropW(window, kThisProperty)) {
+      QV_TRACE_ERROR("WM_CREATE refused: not the component's own creation", kAccessDenied);
+      return object ? 0 : -1;
+    }
+    t_creating = nullptr;
     if (!::SetPropW(window, kThisProperty, object)) {
       QV_TRACE_ERROR("cannot subclass fbv", tracecore::status_from_last_error(::GetLastError()));
     }
@@ -81,6 +149,10 @@ LRESULT CALLBACK class_procedure(HWND window, UINT message, WPARAM wparam, LPARA
   }
   auto* object = static_cast<ffcomm_t*>(::GetPropW(window, kThisProperty));
   if (message == WM_DESTROY) {
+    if (window != t_destroying) {
+      QV_TRACE_ERROR("WM_DESTROY refused: not the component's own destruction", kAccessDenied);
+      return 0;
+    }
     if (object) {
       guarded_call(*object, message, wparam, lparam);
       object->detach_window();
@@ -93,6 +165,8 @@ LRESULT CALLBACK class_procedure(HWND window, UINT message, WPARAM wparam, LPARA
     return 0;
   }
   if (!object) return ::DefWindowProcW(window, message, wparam, lparam);
+  // Held for the call: what the handlers run may end this window and its object.
+  const std::shared_ptr<ffcomm_t> hold = object->weak_from_this().lock();
   return guarded_call(*object, message, wparam, lparam);
 }
 
@@ -135,12 +209,19 @@ class win32_window_system_t final : public window_system_t {
   }
 
   window_handle_t create_message_window(ffcomm_t& owner) override {
+    ffcomm_t* const outer = std::exchange(t_creating, &owner);
     HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, kMessageWindowClass, nullptr, WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE,
                                     nullptr, this_module(), &owner);
+    t_creating = outer;
+    if (window) posted_record_filter_t::acquire();
     return as_handle(window);
   }
 
-  void destroy_window(window_handle_t window) override { ::DestroyWindow(as_window(window)); }
+  void destroy_window(window_handle_t window) override {
+    HWND const outer = std::exchange(t_destroying, as_window(window));
+    if (::DestroyWindow(as_window(window))) posted_record_filter_t::release();
+    t_destroying = outer;
+  }
 
   bool set_property(window_handle_t window, const wchar_t* name, std::uintptr_t value) override {
     return ::SetPropW(as_window(window), property_key(name), reinterpret_cast<HANDLE>(value)) != 0;
@@ -152,9 +233,18 @@ class win32_window_system_t final : public window_system_t {
     ::RemovePropW(as_window(window), property_key(name));
   }
 
-  std::intptr_t send_message(window_handle_t window, std::uint32_t message, std::uintptr_t wparam,
-                             std::intptr_t lparam) override {
-    return ::SendMessageW(as_window(window), message, wparam, lparam);
+  std::optional<std::intptr_t> send_to_other_program(window_handle_t window, std::uint32_t message,
+                                                     std::uintptr_t wparam, std::intptr_t lparam) override {
+    return platform::win32::send_to_foreign_window(as_window(window), message, wparam, lparam);
+  }
+  bool post_message(window_handle_t window, std::uint32_t message, std::uintptr_t wparam,
+                    std::intptr_t lparam) override {
+    return ::PostMessageW(as_window(window), message, wparam, lparam) != 0;
+  }
+  bool sent_from_this_thread() override { return ::InSendMessageEx(nullptr) == ISMEX_NOSEND; }
+  bool owned_by_this_process(window_handle_t window) override {
+    DWORD process = 0;
+    return ::GetWindowThreadProcessId(as_window(window), &process) != 0 && process == ::GetCurrentProcessId();
   }
   std::intptr_t default_procedure(window_handle_t window, std::uint32_t message, std::uintptr_t wparam,
                                   std::intptr_t lparam) override {

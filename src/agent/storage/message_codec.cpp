@@ -140,7 +140,7 @@ void encode(const data_notice_t& r, CInMemStorage& out) {
 
 void decode(const CInMemStorage& in, aborted_notice_t& r) { in.get_int("requestID", r.request_id); }
 
-void decode(const CInMemStorage& in, version_notice_t& r) { in.get_int("version", r.version); }
+bool decode(const CInMemStorage& in, version_notice_t& r) { return in.get_int("version", r.version); }
 
 void decode(const CInMemStorage& in, highlight_notice_t& r) {
   in.get_int("requestID", r.request_id);

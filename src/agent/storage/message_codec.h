@@ -29,7 +29,8 @@ void encode(const highlight_notice_t& r, CInMemStorage& out);
 void encode(const data_notice_t& r, CInMemStorage& out);
 
 void decode(const CInMemStorage& in, aborted_notice_t& r);
-void decode(const CInMemStorage& in, version_notice_t& r);
+// False when the block has no "version" (the record keeps its initial value then).
+bool decode(const CInMemStorage& in, version_notice_t& r);
 void decode(const CInMemStorage& in, highlight_notice_t& r);
 // Why the profile items of a data notice were refused.
 enum class decode_error : std::uint8_t {

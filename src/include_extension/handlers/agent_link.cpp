@@ -11,7 +11,9 @@ namespace {
 class feedback_link_t final : public ffagent_window::feedback_link_t {
  public:
   explicit feedback_link_t(std::shared_ptr<feedback_display_t> display) : display_(std::move(display)) {}
-  void create(ffagent_window::window_handle_t target) override { display_->create(target); }
+  void create(ffagent_window::window_handle_t target, ffagent_window::icon_command_fn run_command) override {
+    display_->create(target, std::move(run_command));
+  }
   void destroy() override { display_->destroy(); }
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
     display_->on_browser_message(message, wparam, lparam);
@@ -28,21 +30,33 @@ class agent_message_window_t final : public message_window_t {
  public:
   agent_message_window_t(std::shared_ptr<ffagent_window::window_system_t> windows, extension_services_t services)
       : windows_(std::move(windows)), services_(std::move(services)) {}
+  // The handlers may outlive this object for the rest of a call that is under way (a page's
+  // script dropped the component's last reference): from here on they keep no owner.
+  ~agent_message_window_t() override {
+    if (handlers_) handlers_->forget_owner();
+  }
 
   bool alive() override { return handlers_ && handlers_->window_alive(); }
 
   bool create(const handler_context_t& context) override {
-    handlers_.reset();
+    destroy();
     ffagent_window::ffcomm_t::links_t links{services_.channel, windows_,
                                             std::make_shared<feedback_link_t>(services_.feedback),
                                             services_.product_flags};
-    handlers_ = std::make_unique<request_handlers_t>(context, services_, std::move(links));
+    handlers_ = std::make_shared<request_handlers_t>(context, services_, std::move(links));
     return handlers_->create_window(context.top_level_window(), context.agent_window());
   }
 
+  // A call under way in the handlers keeps them until it returns.
   void destroy() override {
-    if (handlers_) handlers_->destroy_window();
+    if (!handlers_) return;
+    handlers_->destroy_window();
+    handlers_->forget_owner();
     handlers_.reset();
+  }
+
+  void retry_announcement() override {
+    if (handlers_) handlers_->retry_announcement();
   }
 
   // Without a message window there is no Agent to ask, and the answer is yes.
@@ -54,14 +68,16 @@ class agent_message_window_t final : public message_window_t {
  private:
   std::shared_ptr<ffagent_window::window_system_t> windows_;
   extension_services_t services_;
-  std::unique_ptr<request_handlers_t> handlers_;
+  std::shared_ptr<request_handlers_t> handlers_;
 };
 
 class fingers_refreshing_feedback_t final : public feedback_display_t {
  public:
   fingers_refreshing_feedback_t(std::shared_ptr<feedback_display_t> display, std::weak_ptr<agent_message_window_t> window)
       : display_(std::move(display)), window_(std::move(window)) {}
-  void create(std::uintptr_t top_level_window) override { display_->create(top_level_window); }
+  void create(std::uintptr_t top_level_window, icon_command_fn run_command) override {
+    display_->create(top_level_window, std::move(run_command));
+  }
   void destroy() override { display_->destroy(); }
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
     display_->on_browser_message(message, wparam, lparam);

@@ -54,6 +54,13 @@ request_handlers_t::request_handlers_t(const handler_context_t& context, const e
                                        links_t links)
     : ffcomm_t(std::move(links)), context_(context), services_(services) {}
 
+std::shared_ptr<void> request_handlers_t::hold_owner() {
+  nsISupports* owner = context_.owner();
+  if (!owner) return nullptr;
+  owner->AddRef();
+  return std::shared_ptr<nsISupports>(owner, [](nsISupports* o) { o->Release(); });
+}
+
 request_handlers_t::~request_handlers_t() {
   // While this object is still whole: the window's last messages reach its procedure.
   if (message_window() != 0) destroy_window();

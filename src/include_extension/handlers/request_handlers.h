@@ -10,6 +10,7 @@
 #include "include_extension/handler_context.h"
 #include "manifest/model.h"
 #include "xpcom/dom/nsIDOMDocument.h"
+#include "xpcom/nsModule.h"
 
 namespace qvext::handlers {
 
@@ -59,6 +60,12 @@ class request_handlers_t final : public ffagent_window::ffcomm_t {
   // request went out.
   bool start_training(bool password_required);
 
+  // The component object is gone (or the window it made these for): no call keeps it any more.
+  void forget_owner() noexcept { context_.forget_owner(); }
+
+ protected:
+  std::shared_ptr<void> hold_owner() override;
+
  private:
   enum class page_fillin { sent, not_sent, not_trained, cancelled };
   // The page recognized anew; when it is trained, the recognized manifest (the user picks one
@@ -87,6 +94,8 @@ class request_handlers_t final : public ffagent_window::ffcomm_t {
     });
   }
 
+  // The module's code runs while these live, even after the component object has gone.
+  xpcom::component_lifetime_t lifetime_;
   handler_context_t context_;
   extension_services_t services_;
 };

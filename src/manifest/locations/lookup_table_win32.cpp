@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/identity_win32.h"
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
 
@@ -12,6 +13,7 @@ namespace manifest_locations {
 namespace {
 
 std::atomic<bool> g_missing_reported{false};
+std::atomic<bool> g_foreign_reported{false};
 
 class mapped_table_t final : public lookup_table_view_t {
  public:
@@ -31,9 +33,23 @@ class mapped_table_t final : public lookup_table_view_t {
 }  // namespace
 
 std::unique_ptr<lookup_table_view_t> shared_lookup_table_t::open() {
-  platform::win32::unique_handle mapping(::OpenFileMappingW(FILE_MAP_READ, FALSE, name_.c_str()));
+  // The owner of an object may always read whom it belongs to: an open refused for that right
+  // is a table of another owner. (Windows gives every named object an owner, its creator's by
+  // default; where the system keeps none, as Wine does for an object made without a security
+  // descriptor, there is no owner to compare.)
+  platform::win32::unique_handle mapping(::OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE, name_.c_str()));
+  const DWORD error = mapping ? ERROR_SUCCESS : ::GetLastError();
+  const platform::win32::sid_bytes_t owner =
+      mapping ? platform::win32::object_owner_sid(mapping.get()) : platform::win32::sid_bytes_t{};
+  if (error == ERROR_ACCESS_DENIED || (!owner.empty() && !platform::win32::owned_by_this_user(owner))) {
+    if (!g_foreign_reported.exchange(true)) {
+      QV_TRACE_ERROR("lookup table refused: its owner is not this user", tracecore::status_from_last_error(ERROR_ACCESS_DENIED));
+    } else {
+      QV_TRACE(QV_LEVEL(04) "lookup table refused: its owner is not this user");
+    }
+    return nullptr;
+  }
   if (!mapping) {
-    DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) {
       if (!g_missing_reported.exchange(true)) {
         QV_TRACE_ERROR("MMF: QVAgent not running", tracecore::status_from_last_error(error));

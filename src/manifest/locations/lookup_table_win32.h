@@ -16,8 +16,10 @@ namespace manifest_locations {
 inline constexpr wchar_t kLookupTableName[] = L"QV_ZEM_LOOKUP_CACHE";
 
 // Opens the table afresh for every walk, so that a table the Agent has rebuilt is seen at
-// once. Only read access is asked for: the component never writes the table. The walk is
-// bounded by the size of the mapped region, whatever the table's own bytes claim. A missing
+// once. Only read access is asked for (and the right to read its owner): the component never
+// writes the table. A table whose owner is not this process's user was published by someone
+// else under the Agent's name, and is treated as no table (traced once as an error). The walk
+// is bounded by the size of the mapped region, whatever the table's own bytes claim. A missing
 // table is traced as "MMF: QVAgent not running" (an error the first time in the process);
 // another failure as the error "OpenFileMapping" or "MapViewOfFile" with the system error.
 class shared_lookup_table_t final : public lookup_table_source_t {

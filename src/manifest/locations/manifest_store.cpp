@@ -6,6 +6,7 @@
 #include "manifest/locations/url_domain.h"
 #include "manifest/reader.h"
 #include "platform/utf.h"
+#include "tracecore/guard.h"
 #include "tracecore/trace.h"
 
 namespace manifest_locations {
@@ -56,7 +57,12 @@ std::size_t manifest_store_t::load_manifests_for_url(std::u16string_view url,
     std::size_t end = names.find(u'\n', start);
     if (end == std::u16string::npos) end = names.size();
     std::u16string_view name(names.data() + start, end - start);
-    if (!name.empty()) {
+    const manifest_refusal_t refusal = name.empty() ? manifest_refusal_t::none : check_manifest_name(name, folders_);
+    if (refusal != manifest_refusal_t::none) {
+      const std::string text = std::string("manifest refused (") + manifest_refusal_text(refusal) + "): '" +
+                               platform::utf16_to_utf8(name) + "'";
+      QV_TRACE_ERROR(text.c_str(), tracecore::status_failure);
+    } else if (!name.empty()) {
       manifests::manifest m;
       if (manifests::loadM_properly(path_of(name), m)) list.push_back(std::move(m));
     }

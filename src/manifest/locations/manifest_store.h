@@ -1,9 +1,9 @@
 // Which manifests belong to a page: the names the lookup table lists for the page's domain,
-// and those manifests loaded. Where the table comes from is a lookup_table_source_t: the
-// Agent's shared memory on Windows (lookup_table_win32.h), an image in memory in tests and the
-// page lab.
+// and those manifests loaded, when they lie in the manifest folders (manifest_folders.h). Where
+// the table comes from is a lookup_table_source_t: the Agent's shared memory on Windows
+// (lookup_table_win32.h), an image in memory in tests and the page lab.
 //
-//   manifest_locations::manifest_store_t store(table_source);
+//   manifest_locations::manifest_store_t store(table_source, folders);
 //   std::vector<manifests::manifest> list;
 //   store.load_manifests_for_url(u"https://login.example.com/", list);
 #pragma once
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "manifest/locations/manifest_folders.h"
 #include "manifest/model.h"
 
 namespace manifest_locations {
@@ -46,19 +47,23 @@ class image_table_source_t final : public lookup_table_source_t {
 
 class manifest_store_t {
  public:
-  explicit manifest_store_t(lookup_table_source_t& table) noexcept : table_(table) {}
+  manifest_store_t(lookup_table_source_t& table, manifest_folders_t folders) noexcept
+      : table_(table), folders_(std::move(folders)) {}
 
   // The manifest names (wide) the table lists for the domain of `url`, one per line, separated
   // by line feeds; empty when there is no table or it lists nothing. Traces "cached_url".
   std::u16string manifest_names_for_url(std::u16string_view url);
 
   // Empties `list`, then loads every manifest named for `url` that loads, in name order; those
-  // that fail are traced by the reader and skipped. Traces "nothing to load" when no name is
-  // listed and "total loaded = %d" otherwise. Returns the number loaded.
+  // that fail are traced by the reader and skipped. A name outside the manifest folders is
+  // never opened: it is traced as an error ("manifest refused (REASON): 'NAME'") and skipped.
+  // Traces "nothing to load" when no name is listed and "total loaded = %d" otherwise. Returns
+  // the number loaded.
   std::size_t load_manifests_for_url(std::u16string_view url, std::vector<manifests::manifest>& list);
 
  private:
   lookup_table_source_t& table_;
+  manifest_folders_t folders_;
 };
 
 }  // namespace manifest_locations

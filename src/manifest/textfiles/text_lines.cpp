@@ -1,10 +1,9 @@
 #include "manifest/textfiles/text_lines.h"
 
 #include <charconv>
-#include <memory>
 
-#include "platform/platform.h"
 #include "platform/utf.h"
+#include "platform/whole_file.h"
 
 namespace textfiles {
 
@@ -41,9 +40,10 @@ std::vector<std::string> split_text_lines(std::string_view bytes) {
 }
 
 std::vector<std::string> read_text_lines(const std::filesystem::path& path) {
-  std::unique_ptr<platform::mapped_file> file = platform::mapped_file::open(path);
-  if (!file) return {};
-  return split_text_lines(file->view());
+  // Read, not mapped: a read error is no lines, where a mapped page would fault mid-split.
+  platform::file_read_t file = platform::read_whole_file(path);
+  if (file.status != platform::file_read_status_t::ok) return {};
+  return split_text_lines(file.bytes);
 }
 
 std::int32_t number_in_text(std::string_view text) noexcept {

@@ -15,8 +15,8 @@ namespace textfiles {
 // last byte is ignored and an unpaired surrogate becomes U+FFFD. Never reads outside `bytes`.
 std::vector<std::string> split_text_lines(std::string_view bytes);
 
-// The non-empty lines of the file at `path`, read through a read-only mapping; none when the
-// file cannot be opened or mapped (a missing file included).
+// The non-empty lines of the file at `path`, read whole; none when the file cannot be opened or
+// read to its end (a missing file included).
 std::vector<std::string> read_text_lines(const std::filesystem::path& path);
 
 // A decimal number as formatted stream input reads it: blanks and a sign first, reading stops

@@ -16,12 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "agent/channel/agent_identity_win32.h"
 #include "agent/channel/block_pattern.h"
 #include "agent/channel/channel_names.h"
 #include "agent/channel/channel_security_win32.h"
 #include "agent/channel/channel_win32.h"
 #include "agent/channel/transfer_block.h"
 #include "agent/storage/message_codec.h"
+#include "platform/utf.h"
+#include "testing/dev_installation_win32.h"
 #include "tools/dev-agent/dev_agent_process.h"
 #include "tracecore/test_sink.h"
 
@@ -299,6 +302,143 @@ TEST(ChannelWin32, AnAbandonedMutexIsTakenOverAndTheTransferGoesOn) {
   EXPECT_EQ(transfers(agent).size(), 1u);
 }
 
+// --- Bounded waits -----------------------------------------------------------------------------
+
+// Short waits, so that a test of a bound waits well under a second for it.
+constexpr agent_channel::channel_waits_t kShortWaits{300, 800};
+
+// Any process of the session can take the mutex and keep it: the transfer gives up after the
+// bound, alone, with an error trace, and the Agent gets nothing.
+TEST(ChannelWaits, AHeldMutexFailsTheTransferAfterTheBound) {
+  dev_agent_t agent({"--fault", "hold-mutex"});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  auto channel = agent_channel::make_win32_channel(kShortWaits);
+  capture_t trace;
+  const auto start = clock_type::now();
+  EXPECT_FALSE(channel->send_block(std::vector<std::uint8_t>(10, 1), as_handle(agent.window()),
+                                   registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3));
+  EXPECT_GE(seconds_since(start), 0.25);
+  EXPECT_LT(seconds_since(start), 2.5);
+  EXPECT_EQ(count_lines(trace, 'E', "channel mutex not free within 300 ms: transfer given up"), 1u) << trace.dump();
+  EXPECT_TRUE(agent.entries("transfer").empty());
+}
+
+// A live Agent that takes a block and never acknowledges: the transfer gives up after the
+// bound, and so does the next one; neither waits longer.
+TEST(ChannelWaits, AnAgentThatNeverAcknowledgesIsGivenUpAfterTheBound) {
+  dev_agent_t agent({"--fault", "no-ack"});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  auto channel = agent_channel::make_win32_channel(kShortWaits);
+  capture_t trace;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const auto start = clock_type::now();
+    EXPECT_TRUE(channel->send_block(std::vector<std::uint8_t>(10, 1), as_handle(agent.window()),
+                                    registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3));
+    EXPECT_GE(seconds_since(start), 0.75);
+    EXPECT_LT(seconds_since(start), 3.0);
+  }
+  EXPECT_EQ(count_lines(trace, 'E', "QVAgent did not acknowledge within 800 ms: transfer given up"), 2u)
+      << trace.dump();
+}
+
+// The Agent acknowledges the first transfer after it gave up: that acknowledgement must not be
+// taken for the second transfer, whose result the Agent has not written yet.
+TEST(ChannelWaits, ALateAcknowledgementIsNotTakenForTheNextTransfer) {
+  dev_agent_t agent({"--ack-delay", "1500,0"});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  auto channel = agent_channel::make_win32_channel({300, 500});
+  const UINT message = registered(L"WM_QV_FBVIEW_CHECKLOGONREPLY");
+  window_thread_t target(message);
+  capture_t trace;
+
+  auto start = clock_type::now();
+  EXPECT_EQ(channel->relay_message(as_handle(target.window()), message, 1, 2), 0u) << "given up, no result";
+  EXPECT_LT(seconds_since(start), 1.2);
+  // The Agent acknowledges the first block late, with nobody waiting.
+  ASSERT_EQ(agent.wait_for("transfer", 1).size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+
+  EXPECT_EQ(channel->relay_message(as_handle(target.window()), message, 10, 20), 31u)
+      << "the second transfer waited for its own acknowledgement";
+  EXPECT_EQ(target.calls, 2);
+  EXPECT_EQ(count_lines(trace, 'E', "QVAgent did not acknowledge"), 1u) << trace.dump();
+}
+
+// "BLOCK_TO_QV" made by someone else before the transfer: nothing is written into it and the
+// transfer fails alone; once it is gone the next transfer goes through.
+TEST(ChannelWaits, APayloadMappingThatExistsAlreadyIsNotWrittenInto) {
+  dev_agent_t agent;
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  auto channel = agent_channel::make_win32_channel(kShortWaits);
+  unique_handle taken(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1, L"BLOCK_TO_QV"));
+  ASSERT_TRUE(taken);
+  platform::win32::unique_view view(::MapViewOfFile(taken.get(), FILE_MAP_READ, 0, 0, 0));
+  ASSERT_TRUE(view);
+  capture_t trace;
+  EXPECT_FALSE(channel->send_block(std::vector<std::uint8_t>(100, 0x5A), as_handle(agent.window()),
+                                   registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3));
+  EXPECT_EQ(count_lines(trace, 'E', "payload mapping BLOCK_TO_QV exists already: not written into"), 1u)
+      << trace.dump();
+  EXPECT_EQ(static_cast<const std::uint8_t*>(view.get())[0], 0) << "nothing was written into it";
+  EXPECT_TRUE(agent.entries("transfer").empty());
+
+  view.reset();
+  taken.reset();
+  EXPECT_TRUE(channel->send_block(std::vector<std::uint8_t>(100, 0x5A), as_handle(agent.window()),
+                                  registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3));
+  EXPECT_EQ(transfers(agent).size(), 1u);
+}
+
+// --- Which window is the Agent's ---------------------------------------------------------------
+
+std::u16string folder_of_this_program() {
+  wchar_t path[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path);
+  folder.resize(folder.find_last_of(L"\\/") + 1);
+  return platform::wide_to_utf16(folder);
+}
+
+TEST(AgentIdentity, AProcessIsTheAgentsOnlyFromBelowTheInstallationDirectory) {
+  using agent_channel::win32::agent_check_t;
+  using agent_channel::win32::check_agent_process;
+  const DWORD self = ::GetCurrentProcessId();
+  std::u16string image;
+  EXPECT_EQ(check_agent_process(self, std::nullopt, &image), agent_check_t::agent) << "no installation directory known";
+  EXPECT_FALSE(image.empty());
+  EXPECT_EQ(check_agent_process(self, folder_of_this_program()), agent_check_t::agent);
+  EXPECT_EQ(check_agent_process(self, u"C:\\Program Files\\corvantis\\bin\\"), agent_check_t::image_outside);
+  EXPECT_EQ(check_agent_process(0x7FFFFFF0, std::nullopt), agent_check_t::no_process);
+}
+
+// Where the registry names an installation directory, a window of the Agent's name run from
+// elsewhere is not the Agent: it is traced once, no transfer signals it, and an Agent run from
+// the installation directory is believed.
+TEST(AgentIdentity, AWindowOfTheAgentsNameFromElsewhereIsRefused) {
+  qvtest::dev_installation_t install({QV_DEV_AGENT_PATH});
+  {
+    dev_agent_t outside;
+    ASSERT_TRUE(outside.started()) << outside.problem();
+    auto channel = agent_channel::make_win32_channel(kShortWaits);
+    capture_t trace;
+    EXPECT_EQ(channel->find_agent_window(), 0u);
+    EXPECT_EQ(channel->find_agent_window(), 0u);
+    EXPECT_TRUE(channel->send_block(std::vector<std::uint8_t>(10, 1), as_handle(outside.window()),
+                                    registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3));
+    EXPECT_EQ(count_lines(trace, 'E', "QVAgent window refused: its image lies outside the installation directory"), 1u)
+        << "traced once\n" << trace.dump();
+    EXPECT_TRUE(outside.entries("transfer").empty()) << "no block signalled to it";
+  }
+  dev_agent_t inside({}, install.program("dev-agent.exe"));
+  ASSERT_TRUE(inside.started()) << inside.problem();
+  auto channel = agent_channel::make_win32_channel(kShortWaits);
+  EXPECT_EQ(channel->find_agent_window(), as_handle(inside.window()));
+  EXPECT_TRUE(channel->send_block(std::vector<std::uint8_t>(10, 1), as_handle(inside.window()),
+                                  registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3));
+  EXPECT_EQ(transfers(inside).size(), 1u);
+}
+
 // --- Security of the created objects ----------------------------------------------------------
 
 std::vector<std::uint8_t> token_sid(TOKEN_INFORMATION_CLASS what) {
@@ -343,8 +483,9 @@ void expect_owner_group_and_dacl(HANDLE object, agent_channel::win32::object_kin
     WELL_KNOWN_SID_TYPE trustee;
     DWORD mask;
   } cases[] = {
-      {.what = "Authenticated Users", .trustee = WinAuthenticatedUserSid, .mask = mapping ? 0x0006u : 0x120001u},
-      {.what = "Users", .trustee = WinBuiltinUsersSid, .mask = mapping ? 0x0006u : 0x120001u},
+      // The Agent only reads a payload: users get map read, not write.
+      {.what = "Authenticated Users", .trustee = WinAuthenticatedUserSid, .mask = mapping ? 0x0004u : 0x120001u},
+      {.what = "Users", .trustee = WinBuiltinUsersSid, .mask = mapping ? 0x0004u : 0x120001u},
       {.what = "Administrators", .trustee = WinBuiltinAdministratorsSid, .mask = mapping ? 0xF001Fu : 0x1F0001u},
       {.what = "Local System", .trustee = WinLocalSystemSid, .mask = mapping ? 0xF001Fu : 0x1F0001u},
   };

@@ -47,7 +47,11 @@ class Comm : public ::testing::Test {
     channel->block_to_ff = std::move(block);
     EXPECT_EQ(forward(m().agent_request, std::uint32_t(value), 0), 0);
   }
-  std::intptr_t menu(std::intptr_t command) { return comm->window_procedure(m().menu_command, 0, command); }
+  // The icon runs a command through what the message window gave it at creation.
+  void icon_command(std::int32_t command) {
+    ASSERT_TRUE(feedback->run_command);
+    feedback->run_command(command);
+  }
 
   std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
   std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
@@ -215,9 +219,30 @@ TEST_F(Comm, ActionRequestsReachTheirSlots) {
   EXPECT_EQ(channel->reads, 0);
 }
 
+TEST_F(Comm, AVersionNoticeWithoutAVersionIsNoVersionNotice) {
+  CInMemStorage other;
+  ASSERT_TRUE(other.set_int("requestID", 5));
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> block;
+  } cases[] = {
+      {.what = "no block", .block = {}},
+      {.what = "a block without the entry", .block = qvtest::block_of(other)},
+      {.what = "not a block", .block = {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    comm->slots.clear();
+    tracecore::testing::capture_t trace;
+    notice(2, c.block);
+    EXPECT_TRUE(comm->slots.empty()) << "a version of 0 would turn the component off";
+    EXPECT_TRUE(trace.contains("version notice without a version: ignored")) << trace.dump();
+  }
+}
+
 // --- The icon menu ------------------------------------------------------------------------------
 
-TEST_F(Comm, MenuCommandsReachTheirSlots) {
+TEST_F(Comm, IconCommandsReachTheirSlots) {
   struct case_t {
     const char* what;
     std::intptr_t command;
@@ -253,7 +278,7 @@ TEST_F(Comm, MenuCommandsReachTheirSlots) {
     comm->trained = c.trained;
     comm->password_change = c.password_change;
     tracecore::testing::capture_t trace;
-    EXPECT_EQ(menu(c.command), 0);
+    icon_command(static_cast<std::int32_t>(c.command));
     EXPECT_EQ(comm->slots, c.slots);
     EXPECT_TRUE(trace.has('<', "ffwin::windowproc"));
     EXPECT_EQ(trace.contains("ICONMENUCOMMAND::mousestate_dblclk"), c.command == 29011);
@@ -264,6 +289,25 @@ TEST_F(Comm, MenuCommandsReachTheirSlots) {
       EXPECT_TRUE(channel->relays.empty());
     }
   }
+}
+
+// The message that carried the icon's commands can come from anyone: it is refused, with a
+// trace, and reaches no handler (29005 would write a setting, 29010 start a fill-in).
+TEST_F(Comm, AMenuCommandMessageReachesNoSlot) {
+  for (std::intptr_t command : {29005, 29010, 29011}) {
+    SCOPED_TRACE(command);
+    comm->trained = true;
+    tracecore::testing::capture_t trace;
+    EXPECT_EQ(comm->window_procedure(m().menu_command, kTarget, command), 0);
+    EXPECT_TRUE(comm->slots.empty());
+    EXPECT_TRUE(trace.contains("QV_FBICONMENU_COMMAND " + std::to_string(command) + " refused")) << trace.dump();
+  }
+}
+
+TEST_F(Comm, AfterTheWindowIsDestroyedTheIconRunsNoCommand) {
+  ASSERT_TRUE(feedback->run_command);
+  comm->destroy_window();
+  EXPECT_FALSE(feedback->run_command) << "the display let go of the command runner";
 }
 
 TEST_F(Comm, MenuRequestsAnswerTheStateWordAndWhetherThePageIsTrained) {
@@ -327,7 +371,37 @@ TEST_F(Comm, EnrolledFingersAreAskedOfTheAgentWindow) {
   EXPECT_TRUE(comm->has_fingers());
 }
 
+// A window of the Agent's name whose thread does not answer in time: the last answer stays, and
+// the first such silence of the process is an error.
+TEST_F(Comm, AnAgentWindowThatDoesNotAnswerLeavesTheLastAnswer) {
+  windows->has_fingers_answer = 0;
+  EXPECT_FALSE(comm->refresh_has_fingers());
+  windows->has_fingers_answer = std::nullopt;
+  tracecore::testing::capture_t trace;
+  EXPECT_FALSE(comm->refresh_has_fingers());
+  EXPECT_FALSE(comm->refresh_has_fingers());
+  EXPECT_EQ(trace.count("QVAgent did not answer WM_QV_AGENT_HASFINGERS in time"), 2u) << trace.dump();
+}
+
 // --- Forwarded messages -------------------------------------------------------------------------
+
+// A record pointer is read only from a sender on this thread (the Agent's hook runs inside the
+// browser's thread); from anywhere else the message is dropped with a trace, the properties
+// stay readable.
+TEST_F(Comm, ARecordFromAnotherThreadIsNeverRead) {
+  windows->from_this_thread = false;
+  tracecore::testing::capture_t trace;
+  // A pointer that must not be followed: reading it would fault.
+  EXPECT_EQ(comm->window_procedure(m().hook_ffwm, 0, 0x10), 0);
+  EXPECT_TRUE(comm->slots.empty());
+  EXPECT_TRUE(trace.contains("record from another thread or process refused")) << trace.dump();
+
+  ffagent_window::window_handle_t window = comm->message_window();
+  const std::uint32_t words[] = {std::uint32_t(kTarget), m().action_request, std::uint32_t(kRequester), 2};
+  for (int i = 0; i < 4; ++i) windows->properties[{window, ffagent_window::kForwardedProperties[i]}] = words[i];
+  EXPECT_EQ(comm->window_procedure(m().hook_ffwm, 0, 0), 0);
+  EXPECT_EQ(comm->slots, std::vector<std::string>{"slot 5 browser=0x100 reply=0x300 state=0"});
+}
 
 TEST_F(Comm, WithoutARecordTheForwardedMessageIsReadFromTheWindowsProperties) {
   ffagent_window::window_handle_t window = comm->message_window();
@@ -355,13 +429,25 @@ TEST_F(Comm, TheBrowserWindowsActivationAndPlacementGoToTheFeedbackDisplay) {
     SCOPED_TRACE(c.what);
     feedback->calls.clear();
     EXPECT_EQ(forward(c.message, 1, 0xFFFFFFFEu, c.from), 0);
+    // WM_WINDOWPOSCHANGED's lParam is an address: passed on only where 32 bits hold one.
+    const bool address = c.message == ffagent_window::wm::windowposchanged;
+    const std::string lparam = address && sizeof(void*) != 4 ? "0" : "-2";
     if (c.passed) {
-      EXPECT_EQ(feedback->calls, std::vector<std::string>{"browser " + std::to_string(c.message) + " 1 -2"});
+      EXPECT_EQ(feedback->calls, std::vector<std::string>{"browser " + std::to_string(c.message) + " 1 " + lparam});
     } else {
       EXPECT_TRUE(feedback->calls.empty());
     }
   }
   EXPECT_TRUE(comm->slots.empty());
+}
+
+// The properties can be set by anyone: an address read from them is never passed on.
+TEST_F(Comm, AnAddressFromTheWindowsPropertiesIsNotPassedOn) {
+  ffagent_window::window_handle_t window = comm->message_window();
+  const std::uint32_t words[] = {std::uint32_t(kTarget), ffagent_window::wm::windowposchanged, 0, 0x10};
+  for (int i = 0; i < 4; ++i) windows->properties[{window, ffagent_window::kForwardedProperties[i]}] = words[i];
+  EXPECT_EQ(comm->window_procedure(m().hook_ffwm, 0, 0), 0);
+  EXPECT_EQ(feedback->calls, std::vector<std::string>{"browser 71 0 0"});
 }
 
 TEST_F(Comm, OtherMessagesGoToTheDefaultProcedure) {
@@ -414,6 +500,41 @@ TEST_F(Comm, RepliesGoToLiveReplyWindowsOnlyAndLeaveTheRecordsAnswered) {
               c.check && !c.reply_alive)
         << trace.dump();
   }
+}
+
+// A reply window of the browser's own process is answered directly: relayed, the Agent would
+// send to this thread while it waits for the Agent.
+TEST_F(Comm, AReplyWindowOfThisProcessIsAnsweredDirectly) {
+  windows->own.insert(kRequester);
+  tracecore::testing::capture_t trace;
+  ffactions::check_request_t r{kTarget, kRequester, 0};
+  comm->reply_checklogon(r, 62);
+  EXPECT_TRUE(channel->relays.empty());
+  EXPECT_EQ(windows->posted, std::vector<std::uint32_t>{m().checklogon_reply});
+  EXPECT_TRUE(trace.contains("is the browser's own: answered directly")) << trace.dump();
+  EXPECT_EQ(r, (ffactions::check_request_t{0, 0, 59}));
+}
+
+// A slot that drops the last reference to the object it runs on (a page's script, a nested
+// loop): the object lives until the call into it returns.
+TEST(CommLifetime, AHandlerThatDropsTheLastReferenceFinishesOnALiveObject) {
+  auto channel = std::make_shared<qvtest::fake_channel_t>();
+  auto windows = std::make_shared<qvtest::fake_windows_t>();
+  auto feedback = std::make_shared<qvtest::fake_feedback_t>();
+  windows->live = {kTarget, kAgent};
+  auto comm = std::make_shared<recording_comm_t>(recording_comm_t::links_t{channel, windows, feedback, nullptr});
+  ASSERT_TRUE(comm->create_window(kTarget, kAgent));
+  std::weak_ptr<recording_comm_t> watch = comm;
+  recording_comm_t* raw = comm.get();  // as the class procedure calls it: through the window's pointer
+  bool alive_after_drop = false;
+  comm->inside_slot = [&] {
+    comm.reset();
+    alive_after_drop = !watch.expired();
+  };
+  ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), windows->numbers.action_request, 0, 3};
+  raw->window_procedure(windows->numbers.hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+  EXPECT_TRUE(alive_after_drop);
+  EXPECT_TRUE(watch.expired()) << "let go once the call returned";
 }
 
 TEST_F(Comm, BlocksAndTextsGoToTheAgentWindow) {
@@ -478,6 +599,22 @@ TEST_F(Creation, MarksTheBrowserWindowAndAnnouncesIt) {
   EXPECT_EQ(comm.message_window(), 0u);
   EXPECT_TRUE(later.has('<', "ffwin::destroy_window"));
   EXPECT_TRUE(later.contains_matching("^'`I02`'destroyed$")) << later.dump();
+}
+
+// An announcement that did not go through (the channel's mutex was held, its payload taken) is
+// made at the next activation, and only once it has gone through is it not made again.
+TEST_F(Creation, AnAnnouncementThatFailedIsMadeAgainOnce) {
+  channel->send_fails = true;
+  ASSERT_TRUE(comm.create_window(kTarget, kAgent));
+  EXPECT_TRUE(channel->blocks.empty());
+  comm.retry_announcement();
+  EXPECT_TRUE(channel->blocks.empty());
+  channel->send_fails = false;
+  comm.retry_announcement();
+  ASSERT_EQ(channel->blocks.size(), 1u);
+  EXPECT_EQ(channel->blocks[0].code, 6u);
+  comm.retry_announcement();
+  EXPECT_EQ(channel->blocks.size(), 1u);
 }
 
 TEST_F(Creation, FailuresAreTracedAndLeaveNoMarks) {

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -121,26 +123,33 @@ TEST_F(MessageWindow, ForwardedMessagesArriveWithARecordOrInTheProperties) {
                             "slot 5 browser=" + browser + " reply=" + reply + " state=0"}));
 }
 
-TEST_F(MessageWindow, RepliesNameTheTopLevelWindowAndSkipDeadReplyWindows) {
+// A reply window of this process (here: the test's) is answered by a message posted to it,
+// never relayed through the Agent, which would send to a thread that waits for the Agent.
+TEST_F(MessageWindow, RepliesToAWindowOfThisProcessArePostedAndDeadReplyWindowsSkipped) {
   ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
   qvtest::unique_window requester = qvtest::make_window(L"RequesterClass", WS_OVERLAPPED);
   ffactions::check_request_t check{handle_of(browser.view), handle_of(requester.get()), 0};
   comm.reply_checklogon(check, 62);
-  ASSERT_EQ(channel->relays.size(), 1u);
-  EXPECT_EQ(channel->relays[0].message, registered(L"WM_QV_FBVIEW_CHECKLOGONREPLY"));
-  EXPECT_EQ(channel->relays[0].wparam, std::uint32_t(target()));  // the content's top-level ancestor
+  EXPECT_TRUE(channel->relays.empty());
+  MSG msg{};
+  ASSERT_TRUE(::PeekMessageW(&msg, requester.get(), 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, registered(L"WM_QV_FBVIEW_CHECKLOGONREPLY"));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(target()));  // the content's top-level ancestor
+  EXPECT_EQ(msg.lParam, 62);
 
   ffactions::fillin_request_t fillin{handle_of(browser.view), handle_of(requester.get()), 49, -1};
   requester.reset();
   comm.reply_fillin(fillin, 50);
-  EXPECT_EQ(channel->relays.size(), 1u);
+  EXPECT_TRUE(channel->relays.empty());
   EXPECT_EQ(fillin, ffactions::fillin_request_t{});
 }
 
 TEST_F(MessageWindow, WhatASlotThrowsIsCaughtByTheClassProcedure) {
   ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
   HWND window = window_of(comm.message_window());
-  const UINT command = registered(L"QV_FBICONMENU_COMMAND");
+  const UINT hook = registered(L"WM_QV_HOOK_FFWM");
+  ffagent_window::forwarded_message_t starttraining{std::uint32_t(target()), registered(L"WM_QV_ACTIONREQUEST_FRHOOK"),
+                                                    0, 3};
   struct case_t {
     const char* what;
     std::function<void()> thrower;
@@ -157,11 +166,77 @@ TEST_F(MessageWindow, WhatASlotThrowsIsCaughtByTheClassProcedure) {
     SCOPED_TRACE(c.what);
     comm.inside_slot = c.thrower;
     capture_t trace;
-    EXPECT_EQ(::SendMessageW(window, command, 0, 29001), 0);
+    EXPECT_EQ(::SendMessageW(window, hook, 0, reinterpret_cast<LPARAM>(&starttraining)), 0);
     EXPECT_TRUE(trace.contains(c.line)) << trace.dump();
   }
   comm.inside_slot = nullptr;
   EXPECT_TRUE(::IsWindow(window));
+}
+
+void pump_for(DWORD ms) {
+  const DWORD start = ::GetTickCount();
+  do {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  } while (::GetTickCount() - start < ms);
+}
+
+// WM_DESTROY that does not come from the component's own destruction (posted, or sent, by
+// anyone) detaches nothing: the window keeps its object and goes on working.
+TEST_F(MessageWindow, AForeignDestroyDetachesNothing) {
+  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.message_window());
+  capture_t trace;
+  ASSERT_TRUE(::PostMessageW(window, WM_DESTROY, 0, 0));
+  pump_for(100);
+  EXPECT_EQ(::SendMessageW(window, WM_DESTROY, 0, 0), 0);
+  EXPECT_EQ(trace.count("WM_DESTROY refused: not the component's own destruction"), 2u) << trace.dump();
+  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm));
+  EXPECT_EQ(comm.message_window(), handle_of(window));
+  ffagent_window::forwarded_message_t fillin{std::uint32_t(target()), registered(L"WM_QV_ACTIONREQUEST_FRHOOK"), 0, 3};
+  EXPECT_EQ(::SendMessageW(window, registered(L"WM_QV_HOOK_FFWM"), 0, reinterpret_cast<LPARAM>(&fillin)), 0);
+  EXPECT_EQ(comm.slots, std::vector<std::string>{"slot 6"});
+
+  // Its own destruction still goes through.
+  comm.destroy_window();
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+// A WM_CREATE sent to the live window with a creation record of the sender's choosing replaces
+// nothing.
+TEST_F(MessageWindow, AForeignCreateReplacesNothing) {
+  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.message_window());
+  int other = 0;
+  CREATESTRUCTW forged{};
+  forged.lpCreateParams = &other;
+  capture_t trace;
+  ::SendMessageW(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&forged));
+  EXPECT_TRUE(trace.contains("WM_CREATE refused: not the component's own creation")) << trace.dump();
+  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm));
+}
+
+// "WM_QV_HOOK_FFWM" with a pointer that is not the hook's: sent from another thread, or posted
+// (even from this one), it is never read, which at 0x10 would end the process.
+TEST_F(MessageWindow, ARecordPointerFromAnotherThreadOrPostedIsNeverRead) {
+  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.message_window());
+  const UINT hook = registered(L"WM_QV_HOOK_FFWM");
+  capture_t trace;
+  std::atomic<bool> sent{false};
+  std::thread other([&] {
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, hook, 0, 0x10, SMTO_NORMAL, 5000, &result);
+    sent = true;
+  });
+  while (!sent) pump_for(10);
+  other.join();
+  ASSERT_TRUE(::PostMessageW(window, hook, 0, 0x10));
+  pump_for(100);
+  EXPECT_TRUE(comm.slots.empty());
+  EXPECT_EQ(trace.count("record from another thread or process refused"), 2u) << trace.dump();
+  EXPECT_TRUE(trace.contains("refused (posted)")) << trace.dump();
 }
 
 TEST(RegisteredMessages, AreTheSystemsNumbersForTheNames) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,7 @@ struct fake_channel_t final : agent_channel::channel_t {
 
   window_handle_t agent = 0;
   std::vector<std::uint8_t> block_to_ff;  // what the next read hands out
+  bool send_fails = false;                // storage blocks find the channel held
   int reads = 0;
   std::vector<relay_t> relays;
   std::vector<block_t> blocks;
@@ -75,6 +77,7 @@ struct fake_channel_t final : agent_channel::channel_t {
   }
   bool send_block(std::span<const std::uint8_t> block, window_handle_t target, std::uint32_t message,
                   std::uint32_t code) override {
+    if (send_fails) return false;
     blocks.push_back({std::vector<std::uint8_t>(block.begin(), block.end()), target, message, code});
     return true;
   }
@@ -94,8 +97,11 @@ struct fake_windows_t final : ffagent_window::window_system_t {
   bool create_fails = false;
   int classes_registered = 0;
   window_handle_t next_window = 0x5000;
-  std::intptr_t has_fingers_answer = 1;
-  std::vector<std::uint32_t> sent;       // messages sent with send_message
+  std::optional<std::intptr_t> has_fingers_answer = 1;  // none: the Agent's window does not answer
+  bool from_this_thread = true;          // what sent_from_this_thread answers
+  std::set<window_handle_t> own;         // windows of this process
+  std::vector<std::uint32_t> sent;       // messages sent with send_to_other_program
+  std::vector<std::uint32_t> posted;     // messages posted
   std::vector<std::uint32_t> defaulted;  // messages handed to the default procedure
   std::vector<window_handle_t> destroyed;
 
@@ -136,10 +142,17 @@ struct fake_windows_t final : ffagent_window::window_system_t {
   }
   void remove_property(window_handle_t w, const wchar_t* name) override { properties.erase({w, name}); }
   bool has_property(window_handle_t w, const wchar_t* name) const { return properties.count({w, name}) != 0; }
-  std::intptr_t send_message(window_handle_t, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
+  std::optional<std::intptr_t> send_to_other_program(window_handle_t, std::uint32_t message, std::uintptr_t,
+                                                     std::intptr_t) override {
     sent.push_back(message);
-    return message == numbers.has_fingers ? has_fingers_answer : 0;
+    return message == numbers.has_fingers ? has_fingers_answer : std::optional<std::intptr_t>(0);
   }
+  bool post_message(window_handle_t, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
+    posted.push_back(message);
+    return true;
+  }
+  bool sent_from_this_thread() override { return from_this_thread; }
+  bool owned_by_this_process(window_handle_t w) override { return own.count(w) != 0; }
   std::intptr_t default_procedure(window_handle_t, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
     defaulted.push_back(message);
     return 0x77;
@@ -149,11 +162,16 @@ struct fake_windows_t final : ffagent_window::window_system_t {
 struct fake_feedback_t final : ffagent_window::feedback_link_t {
   std::vector<std::string> calls;
   bool create_throws = false;
-  void create(window_handle_t target) override {
+  ffagent_window::icon_command_fn run_command;  // what the icon would call, until destroy
+  void create(window_handle_t target, ffagent_window::icon_command_fn run) override {
     calls.push_back("create " + std::to_string(target));
     if (create_throws) throw std::runtime_error("no feedback image");
+    run_command = std::move(run);
   }
-  void destroy() override { calls.push_back("destroy"); }
+  void destroy() override {
+    calls.push_back("destroy");
+    run_command = nullptr;
+  }
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
     calls.push_back("browser " + std::to_string(message) + " " + std::to_string(wparam) + " " + std::to_string(lparam));
   }

@@ -33,6 +33,8 @@ template <class R>
 void decode_whole(const CInMemStorage& st, R& r) {
   if constexpr (std::is_void_v<decltype(decode(st, r))>) {
     decode(st, r);
+  } else if constexpr (std::is_same_v<decltype(decode(st, r)), bool>) {
+    EXPECT_TRUE(decode(st, r));
   } else {
     EXPECT_EQ(decode(st, r), decode_error::none);
   }
@@ -128,7 +130,7 @@ TEST(MessageDecode, AbsentEntriesLeaveTheInitialValues) {
   decode(empty, a);
   EXPECT_EQ(a.request_id, 0u);
   version_notice_t v;
-  decode(empty, v);
+  EXPECT_FALSE(decode(empty, v)) << "no version in the block";
   EXPECT_EQ(v.version, 0);
   data_notice_t d;
   EXPECT_EQ(decode(empty, d), decode_error::none);

@@ -67,7 +67,7 @@ struct environment_t final : handler_environment_t {
 
 struct feedback_t final : feedback_display_t {
   std::vector<std::string> calls;
-  void create(std::uintptr_t) override {}
+  void create(std::uintptr_t, icon_command_fn) override {}
   void destroy() override {}
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
@@ -109,7 +109,7 @@ class PageJob : public ::testing::Test {
     handlers->window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
   }
   void action(std::int32_t request) { forward(m().action_request, std::uint32_t(kRequester), std::uint32_t(request)); }
-  void menu(std::int32_t command) { handlers->window_procedure(m().menu_command, 0, command); }
+  void menu(std::int32_t command) { handlers->run_icon_command(command); }
   void notice(std::int32_t value, std::vector<std::uint8_t> block) {
     channel->block_to_ff = std::move(block);
     forward(m().agent_request, std::uint32_t(value), 0);

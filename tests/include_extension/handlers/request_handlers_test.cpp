@@ -49,7 +49,7 @@ struct page_states_t final : page_state_cache_t {
 struct feedback_t final : feedback_display_t {
   std::vector<std::string> calls;
   bool create_throws = false;
-  void create(std::uintptr_t) override {
+  void create(std::uintptr_t, icon_command_fn) override {
     calls.push_back("create");
     if (create_throws) throw std::runtime_error("no feedback image");
   }
@@ -130,7 +130,7 @@ TEST_F(Handlers, EverySlotIsReachedFromItsMessageAndTraced) {
     switch (c.path) {
       case via::notice: notice(c.value, qvtest::block_of_record(ffactions::version_notice_t{0x4300})); break;
       case via::action: forward(m().action_request, std::uint32_t(kRequester), std::uint32_t(c.value)); break;
-      case via::menu: handlers->window_procedure(m().menu_command, 0, c.value); break;
+      case via::menu: handlers->run_icon_command(c.value); break;
     }
     if (c.scope) {
       EXPECT_TRUE(trace.has('<', c.scope)) << trace.dump();

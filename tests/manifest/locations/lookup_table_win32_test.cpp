@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
+
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -10,6 +13,7 @@
 #include "manifest/locations/lookup_table_builder.h"
 #include "platform/bytes.h"
 #include "platform/utf.h"
+#include "platform/win32_raii.h"
 #include "tracecore/test_sink.h"
 
 namespace {
@@ -41,9 +45,47 @@ TEST(SharedLookupTable, PublishedTableIsReadThroughTheMapping) {
   ASSERT_TRUE(view);
   ASSERT_GE(view->bytes().size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), view->bytes().begin()));
-  manifest_store_t store(table);
+  manifest_store_t store(table, {});
   EXPECT_EQ(platform::utf16_to_utf8(store.manifest_names_for_url(u"https://www.example.com/")),
             "C:\\m\\a.xml\nalien|C:\\m\\b.xml");
+}
+
+// A table under the Agent's name whose owner is not this user is no table: its names could come
+// from anyone. (Made here with another owner, as far as the system lets a process choose one.)
+TEST(SharedLookupTable, ATableOfAnotherOwnerIsRefused) {
+  std::wstring name = private_name(L"owner");
+  std::uint8_t sid[SECURITY_MAX_SID_SIZE];
+  DWORD sid_size = sizeof sid;
+  ASSERT_TRUE(::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &sid_size));
+  SECURITY_DESCRIPTOR descriptor{};
+  ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(::SetSecurityDescriptorOwner(&descriptor, sid, FALSE));
+  ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE));  // anyone may open it
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  const auto image = sample_image();
+  platform::win32::unique_handle mapping(::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
+                                                              static_cast<DWORD>(image.size()), name.c_str()));
+  if (!mapping) GTEST_SKIP() << "the system lets no process give a mapping another owner (" << ::GetLastError() << ")";
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  ASSERT_EQ(::GetSecurityInfo(mapping.get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                              nullptr, &raw),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  platform::win32::unique_local keep(raw);
+  if (!::EqualSid(owner, sid)) GTEST_SKIP() << "the system kept this user as the owner";
+  platform::win32::unique_view view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_TRUE(view);
+  std::memcpy(view.get(), image.data(), image.size());
+
+  shared_lookup_table_t table(name);
+  tracecore::testing::capture_t trace;
+  EXPECT_FALSE(table.open());
+  EXPECT_TRUE(trace.contains("lookup table refused: its owner is not this user")) << trace.dump();
+
+  // The same table published by this user is read.
+  std::wstring own = private_name(L"own");
+  published_lookup_table_t published(image, own);
+  EXPECT_TRUE(shared_lookup_table_t(own).open());
 }
 
 TEST(SharedLookupTable, PublishingTwiceUnderOneNameIsRefused) {
@@ -58,7 +100,7 @@ TEST(SharedLookupTable, MissingTableIsAnErrorOnceThenALine) {
   tracecore::testing::capture_t trace;
   EXPECT_FALSE(table.open());
   EXPECT_FALSE(table.open());
-  manifest_store_t store(table);
+  manifest_store_t store(table, {});
   EXPECT_EQ(store.manifest_names_for_url(u"https://example.com/"), u"");
   auto lines = trace.lines();
   std::size_t errors = 0, plain = 0;

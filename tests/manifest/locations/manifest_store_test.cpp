@@ -14,7 +14,13 @@ namespace {
 
 using manifest_locations::build_lookup_table_from_folder;
 using manifest_locations::image_table_source_t;
+using manifest_locations::manifest_folders_t;
 using manifest_locations::manifest_store_t;
+
+std::u16string u16(const std::filesystem::path& p) {
+  auto u8 = p.u8string();
+  return platform::utf8_to_utf16(std::string(u8.begin(), u8.end()));
+}
 
 std::string manifest_xml(const std::string& detection) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest><descriptor id=\"x\"/><forms><form><detection " +
@@ -37,7 +43,7 @@ class ManifestFolder : public ::testing::Test {
 
   std::string names_for(const std::vector<std::uint8_t>& image, std::u16string_view url) {
     image_table_source_t source(image);
-    manifest_store_t store(source);
+    manifest_store_t store(source, own_folder());
     return platform::utf16_to_utf8(store.manifest_names_for_url(url));
   }
 
@@ -47,6 +53,8 @@ class ManifestFolder : public ::testing::Test {
     if (d.back() != '/' && d.back() != '\\') d.push_back(static_cast<char>(std::filesystem::path::preferred_separator));
     return d;
   }
+
+  manifest_folders_t own_folder() const { return {.folders = {u16(folder.path())}}; }
 
   qvtest::scratch_folder_t folder;
 };
@@ -106,7 +114,7 @@ TEST_F(ManifestFolder, NamesForUrl) {
 TEST_F(ManifestFolder, LoadManifestsForUrl) {
   auto image = build_lookup_table_from_folder(folder.path()).image;
   image_table_source_t source(image);
-  manifest_store_t store(source);
+  manifest_store_t store(source, own_folder());
   tracecore::testing::capture_t trace;
 
   std::vector<manifests::manifest> list(3);
@@ -133,6 +141,24 @@ TEST_F(ManifestFolder, LoadManifestsForUrl) {
   EXPECT_FALSE(trace.contains("total loaded"));
 }
 
+// The same table with the folder no longer one of the manifest folders: every name is refused
+// with a trace and none is opened (a file that has gone would otherwise show as a file problem).
+TEST_F(ManifestFolder, NamesOutsideTheManifestFoldersAreRefusedWithoutBeingOpened) {
+  auto image = build_lookup_table_from_folder(folder.path()).image;
+  std::filesystem::remove(folder.path() / "shop.xml");
+  image_table_source_t source(image);
+  qvtest::scratch_folder_t elsewhere;
+  manifest_store_t store(source, {.folders = {u16(elsewhere.path())}});
+  tracecore::testing::capture_t trace;
+
+  std::vector<manifests::manifest> list;
+  EXPECT_EQ(store.load_manifests_for_url(u"https://login.example.com/", list), 0u);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(trace.count("manifest refused (outside the manifest folders)"), 3u) << trace.dump();
+  EXPECT_FALSE(trace.contains("File problem")) << trace.dump();
+  EXPECT_TRUE(trace.contains("total loaded = 0"));
+}
+
 class no_table_t final : public manifest_locations::lookup_table_source_t {
  public:
   std::unique_ptr<manifest_locations::lookup_table_view_t> open() override { return nullptr; }
@@ -140,7 +166,7 @@ class no_table_t final : public manifest_locations::lookup_table_source_t {
 
 TEST(ManifestStore, NoTableNothingToLoad) {
   no_table_t source;
-  manifest_store_t store(source);
+  manifest_store_t store(source, {});
   std::vector<manifests::manifest> list(2);
   tracecore::testing::capture_t trace;
   EXPECT_EQ(store.manifest_names_for_url(u"https://example.com/"), u"");
@@ -154,7 +180,7 @@ TEST(ManifestStore, EmptyFolderGivesAnEmptyTable) {
   auto built = build_lookup_table_from_folder(empty.path());
   EXPECT_TRUE(built.manifests.empty());
   image_table_source_t source(built.image);
-  manifest_store_t store(source);
+  manifest_store_t store(source, {});
   EXPECT_EQ(store.manifest_names_for_url(u"https://example.com/"), u"");
 }
 

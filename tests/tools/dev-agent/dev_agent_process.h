@@ -117,7 +117,8 @@ class reply_window_t {
 
 class dev_agent_t {
  public:
-  explicit dev_agent_t(const std::vector<std::string>& args = {}) {
+  // `program`: the dev-agent.exe to run (a copy in an installation directory, say).
+  explicit dev_agent_t(const std::vector<std::string>& args = {}, const std::string& program = QV_DEV_AGENT_PATH) {
     static int runs = 0;
     log_path_ = std::string(QV_BINARY_DIR) + "/tests/dev_agent_log_" + std::to_string(::GetCurrentProcessId()) + "_" +
                 std::to_string(++runs) + ".jsonl";
@@ -126,7 +127,7 @@ class dev_agent_t {
       problem_ = "an Agent window exists before the start";
       return;
     }
-    std::wstring command = quoted(windows_path(QV_DEV_AGENT_PATH)) + L" --log " + quoted(windows_path(log_path_.c_str()));
+    std::wstring command = quoted(windows_path(program.c_str())) + L" --log " + quoted(windows_path(log_path_.c_str()));
     for (const auto& a : args) command += L" " + quoted(platform::utf8_to_wide(a));
     process_ = start_program(command, &pid_);
     if (!process_) {

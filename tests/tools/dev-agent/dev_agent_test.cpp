@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "qvoset/settings_store_win32.h"
+#include "testing/templates_folder_win32.h"
 #include "tools/dev-agent/dev_agent_process.h"
 #include "tracecore/test_sink.h"
 
@@ -256,7 +257,7 @@ TEST(DevAgent, TrainingStoresTheManifestRepublishesAndAnswersWithTheCopiedProfil
   ASSERT_TRUE(on_disk);
   EXPECT_EQ(std::string(on_disk->begin(), on_disk->end()), xml);
   manifest_locations::shared_lookup_table_t table;
-  manifest_locations::manifest_store_t store(table);
+  manifest_locations::manifest_store_t store(table, {});
   EXPECT_EQ(platform::utf16_to_utf8(store.manifest_names_for_url(u"https://www.example.com/")),
             utf8_path(folder.path()) + "\\trained-2.xml");
   const auto trained = agent.wait_for("trained", 1);
@@ -497,7 +498,7 @@ TEST(DevAgent, PublishesTheLookupTableOfAFolderOfManifests) {
   dev_agent_t agent({"--manifests", utf8_path(folder.path())});
   ASSERT_TRUE(agent.started()) << agent.problem();
   manifest_locations::shared_lookup_table_t table;
-  manifest_locations::manifest_store_t store(table);
+  manifest_locations::manifest_store_t store(table, {});
   const struct {
     const char* what;
     std::u16string url;
@@ -530,6 +531,35 @@ TEST(DevAgent, PublishesTheLookupTableOfAFolderOfManifests) {
   EXPECT_EQ(agent.stop(), 0u);
   tracecore::testing::capture_t trace;
   EXPECT_FALSE(table.open()) << "the table outlived the Agent";
+}
+
+// The component reads manifests only below its template roots and the installation directory:
+// the Agent says so when its folder lies elsewhere, and says nothing for one below the roaming
+// templates directory.
+TEST(DevAgent, WarnsWhenItsFolderOfManifestsIsOneTheComponentRefuses) {
+  const struct {
+    const char* what;
+    bool templates;
+  } cases[] = {{.what = "a folder in the temporary directory", .templates = false},
+               {.what = "a folder below the roaming templates directory", .templates = true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvtest::scratch_folder_t elsewhere;
+    qvtest::templates_folder_t templates("dev_agent_warning");
+    const std::string folder = c.templates ? templates.win() : utf8_path(elsewhere.path());
+    dev_agent_t agent({"--manifests", folder});
+    ASSERT_TRUE(agent.started()) << agent.problem();
+    agent.wait_for("start", 1);
+    const auto warnings = agent.entries("warning");
+    if (c.templates) {
+      EXPECT_TRUE(warnings.empty()) << warnings[0].dump();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0]["why"].get<std::string>().find("lies outside the folders the component reads manifests from"),
+                std::string::npos);
+    }
+    EXPECT_EQ(agent.stop(), 0u);
+  }
 }
 
 TEST(DevAgent, RefusesAFolderOfManifestsThatIsNotThere) {

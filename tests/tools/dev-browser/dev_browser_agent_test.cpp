@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "testing/templates_folder_win32.h"
 #include "tools/dev-agent/dev_agent_process.h"
 #include "tools/dev-browser/dev_browser_run.h"
 
@@ -119,13 +120,13 @@ TEST(DevBrowserWithAgent, PictureShowsWhatTheFillInWrote) {
       fs::remove_all(dir, ec);
     }
   } remove{dir};
-  fs::create_directories(dir / "manifests");
+  fs::create_directories(dir);
+  qvtest::templates_folder_t manifests("picture");
   fs::copy_file(fs::path(QV_FIXTURES_DIR) / "controls" / "manifests" / "table-login.xml",
-                dir / "manifests" / "table-login.xml", fs::copy_options::overwrite_existing);
+                manifests.path("table-login.xml"), fs::copy_options::overwrite_existing);
   std::ofstream(dir / "profiles.txt", std::ios::binary)
       << "profile Table\nmanifest table-login.xml\nuser|User name|alice\npwd|Password|pw-alice-7Q\n";
-  qvtest::dev_agent_t agent({"--profiles", windows_path_of(dir / "profiles.txt"), "--manifests",
-                             windows_path_of(dir / "manifests")});
+  qvtest::dev_agent_t agent({"--profiles", windows_path_of(dir / "profiles.txt"), "--manifests", manifests.win()});
   ASSERT_TRUE(agent.started()) << agent.problem();
 
   DWORD exit_code = 99;
@@ -167,6 +168,41 @@ TEST(DevBrowserWithAgent, PictureShowsWhatTheFillInWrote) {
   const std::string values = read_text(dir / "values.html");
   EXPECT_NE(values.find("receives \u201Calice\u201D"), std::string::npos);
   EXPECT_EQ(values.find("pw-alice-7Q"), std::string::npos) << "a password shows as dots, always";
+}
+
+// The icon's menu as the user works it: a click (system input) on the icon of a recognised page
+// opens the real menu, a click on "fill in" chooses it, and the component runs the command
+// itself: the fill-in request goes to the Agent and its data fills the page.
+TEST(DevBrowserWithAgent, AnIconMenuCommandChosenWithTheMouseRunsInTheComponent) {
+  qvtest::templates_folder_t manifests("dev_browser_menu");
+  std::filesystem::copy_file(std::filesystem::path(QV_FIXTURES_DIR) / "controls/manifests/table-login.xml",
+                             manifests.path("table-login.xml"));
+  const std::string profiles = std::string(QV_BINARY_DIR) + "/tests/dev_browser_menu_profiles.txt";
+  std::ofstream(profiles, std::ios::binary) << "profile Table main\nmanifest table-login.xml\n"
+                                               "user|User name|alice\npwd|Password|pw-alice-7Q\n";
+  qvtest::dev_agent_t agent({"--profiles", profiles, "--manifests", manifests.win()});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  const std::string page =
+      platform::wide_to_utf8(qvtest::windows_path(QV_FIXTURES_DIR "/pages/table-login.xml"));
+  DWORD exit_code = 99;
+  const std::string out = qvtest::run_dev_browser("initialize\n"
+                                                  "wait-until agent-message 10000\n"
+                                                  "page a " + page + "\n"
+                                                  "activate a\n"
+                                                  "menu-command 29010 10000\n"
+                                                  "wait-until action a 20000\n"
+                                                  "wait 1000\n"
+                                                  "actions a\n"
+                                                  "uninitialize\n",
+                                                  exit_code);
+  std::filesystem::remove(profiles);
+  EXPECT_TRUE(out.find("menu-command 29010 chosen") != std::string::npos) << out;
+  EXPECT_TRUE(out.find("value #password = pw-alice-7Q") != std::string::npos) << out;
+  std::size_t requests = 0;
+  for (const auto& t : agent.entries("transfer"))
+    if (t.value("code", -1) == 1) ++requests;
+  EXPECT_GE(requests, 1u) << "the command reached the handler, which asked the Agent";
+  EXPECT_EQ(agent.stop(), 0u);
 }
 
 }  // namespace

@@ -232,8 +232,9 @@ TEST(DevBrowser, AgentMessagesPostedToTheBrowserWindowAreForwarded) {
 // With the Agent's window present, Initialize gives the browser window the component's real
 // message window: a message-only window of the component's class that answers the icon's
 // questions. What the Agent posts to the browser window is forwarded to it and reaches the
-// handlers: a version notice whose block cannot be read counts as version 0, which is too old,
-// so the component stops taking documents. Uninitialize takes the window and its marks away.
+// handlers: a version notice whose block cannot be read carries no version, so it is no version
+// notice and the component goes on taking documents (anyone can post notice 2). Uninitialize
+// takes the window and its marks away.
 TEST(DevBrowser, TheComponentsMessageWindowReceivesWhatIsForwarded) {
   const UINT agent_request = ::RegisterWindowMessageW(L"WM_QV_AGENT_REQUEST");
   const UINT menu_request = ::RegisterWindowMessageW(L"QV_FBICONMENU_REQUEST");
@@ -289,9 +290,10 @@ TEST(DevBrowser, TheComponentsMessageWindowReceivesWhatIsForwarded) {
   EXPECT_TRUE(marks_gone);
   expect_in_order(out, {"Initialize rv=0x00000000\n", "attr a qvffagent_docid=", "ready-for-agent\n",
                         "wait-until agent-message happened\n", "OnActivate rv=0x00000000\n",
-                        "attr b qvffagent_docid=\n", "Uninitialize rv=0x00000000\n"});
-  // Before the notice the component took the document: it has an ID.
+                        "attr b qvffagent_docid=", "Uninitialize rv=0x00000000\n"});
+  // Before and after the notice the component took the documents: both have an ID.
   EXPECT_EQ(out.find("attr a qvffagent_docid=\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("attr b qvffagent_docid=\n"), std::string::npos) << out;
 }
 
 }  // namespace

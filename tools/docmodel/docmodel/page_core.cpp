@@ -123,6 +123,11 @@ void page_core_t::locate(action_t& action) const {
 void page_core_t::log(action_t action) {
   locate(action);
   actions_.push_back(std::move(action));
+  if (!action_hook_) return;
+  // Copies: the hook may replace itself, and log more actions, while it runs.
+  const action_hook_t hook = action_hook_;
+  const action_t logged = actions_.back();
+  hook(logged);
 }
 
 }  // namespace docmodel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,12 @@ class page_core_t {
   void log(action_t action);
   std::vector<action_t>& actions() noexcept { return actions_; }
 
+  // The page's own script, as a page's handlers run when an element is focused or clicked:
+  // called with every action right after it is logged, on the thread that caused it, and free
+  // to call back into whatever caused it (a script that re-enters the browser). Null: none.
+  using action_hook_t = std::function<void(const action_t& action)>;
+  void set_action_hook(action_hook_t hook) { action_hook_ = std::move(hook); }
+
   // Counts changes to any tree or attribute of the page, so that what an element worked out
   // from its ancestors' markup is kept until something changes, as an engine keeps its layout
   // between reflows. Never 0: an element that never looked has generation 0.
@@ -82,6 +89,7 @@ class page_core_t {
   std::vector<std::uint64_t> counts_;
   std::vector<armed_fault_t> faults_;
   std::vector<action_t> actions_;
+  action_hook_t action_hook_;
 };
 
 }  // namespace docmodel

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "component/IQVAgentClient.h"
+#include "xpcom/IQVAgentClient.h"
 #include "include_extension/ExtensionImpl.h"
 #include "tracecore/guard.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "component/IQVAgentClient.h"
+#include "xpcom/IQVAgentClient.h"
 #include "include_extension/documents/document_tracker.h"
 #include "include_extension/extension_services.h"
 #include "include_extension/handler_context.h"

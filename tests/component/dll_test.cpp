@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "component/IQVAgentClient.h"
+#include "xpcom/IQVAgentClient.h"
 #include "docmodel/object.h"
 #include "docmodel/page.h"
 #include "include_extension/dom/Utils.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "component/IQVAgentClient.h"
+#include "xpcom/IQVAgentClient.h"
 #include "platform/win32_raii.h"
 #include "xpcom/nsCOMPtr.h"
 #include "xpcom/nsIFactory.h"

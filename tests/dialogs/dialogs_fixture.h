@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "dialogs/dialog_support_win32.h"
-#include "dialogs/memory_settings.h"
+#include "testing/memory_settings.h"
 #include "dialogs/dialog_driver.h"
 #include "tracecore/test_sink.h"
 

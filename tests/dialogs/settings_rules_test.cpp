@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "dialogs/memory_settings.h"
+#include "testing/memory_settings.h"
 
 namespace dialogs {
 namespace {

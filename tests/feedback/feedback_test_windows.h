@@ -15,7 +15,7 @@
 #include "feedback/branding_resources_win32.h"
 #include "feedback/feedback_messages_win32.h"
 #include "feedback/fficon_win32.h"
-#include "feedback/memory_settings.h"
+#include "testing/memory_settings.h"
 #include "include_extension/windows/test_windows.h"
 #include "platform/win32_raii.h"
 #include "testing/windows_path.h"
@@ -89,7 +89,7 @@ struct feedback_fixture_t {
   platform::win32::unique_module branding = load_branding();
   qvtest::browser_window_t browser;
   message_window_t messages;
-  std::shared_ptr<memory_settings_t> settings = std::make_shared<memory_settings_t>();
+  std::shared_ptr<qvtest::memory_settings_t> settings = std::make_shared<qvtest::memory_settings_t>();
   std::shared_ptr<fake_page_t> page = std::make_shared<fake_page_t>();
   std::vector<std::vector<menu_entry_t>> menus_tracked;
   std::vector<UINT> default_items;

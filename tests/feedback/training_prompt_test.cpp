@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "feedback/training_prompt.h"
-#include "feedback/memory_settings.h"
+#include "testing/memory_settings.h"
 #include "tracecore/test_sink.h"
 
 namespace feedback {
@@ -28,7 +28,7 @@ TEST(TrainingPrompt, ConsumesTheCounter) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     tracecore::testing::capture_t trace;
-    testing::memory_settings_t settings;
+    qvtest::memory_settings_t settings;
     if (r.stored) settings.values[name] = r.stored;
     EXPECT_EQ(need_show_balloon_for_training(settings), r.answer);
     if (r.after) {
@@ -45,7 +45,7 @@ TEST(TrainingPrompt, ConsumesTheCounter) {
 }
 
 TEST(TrainingPrompt, ThreeShowingsThenNone) {
-  testing::memory_settings_t settings;
+  qvtest::memory_settings_t settings;
   int yes = 0;
   for (int i = 0; i < 6; ++i) yes += need_show_balloon_for_training(settings) ? 1 : 0;
   EXPECT_EQ(yes, 3);

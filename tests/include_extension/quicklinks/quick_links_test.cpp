@@ -17,7 +17,7 @@
 #include "include_extension/quicklinks/quick_links.h"
 #include "include_extension/recognition/recognition_fixture.h"
 #include "manifest/fixed_locations.h"
-#include "manifest/memory_settings.h"
+#include "testing/memory_settings.h"
 #include "manifest/scratch_folder.h"
 #include "platform/utf.h"
 #include "tracecore/test_sink.h"

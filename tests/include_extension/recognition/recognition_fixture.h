@@ -17,6 +17,7 @@
 #include "include_extension/documents/document_tracker.h"
 #include "include_extension/recognition/recognizer.h"
 #include "manifest/model.h"
+#include "testing/memory_settings.h"
 
 namespace qvext::recognition::fixture {
 
@@ -59,42 +60,7 @@ inline manifests::manifest manifest_of(std::vector<manifests::form> forms, const
 }
 
 // Settings held in memory.
-class memory_settings_t final : public agent_settings::settings_t {
- public:
-  std::map<std::u16string, std::u16string> values;
-
-  std::u16string query_text(std::u16string_view name, std::u16string_view fallback) override {
-    auto it = values.find(std::u16string(name));
-    return it == values.end() ? std::u16string(fallback) : it->second;
-  }
-  bool query_flag(std::u16string_view name, bool fallback) override {
-    std::optional<std::int32_t> v = query_int(name);
-    if (!v || *v == 0) return fallback;
-    return *v > 0;
-  }
-  std::optional<std::int32_t> query_int(std::u16string_view name) override {
-    auto it = values.find(std::u16string(name));
-    if (it == values.end() || it->second.empty()) return std::nullopt;
-    std::int32_t n = 0;
-    bool negative = false;
-    std::size_t i = 0;
-    if (it->second[0] == u'-') negative = true, i = 1;
-    if (i == it->second.size()) return std::nullopt;
-    for (; i < it->second.size(); ++i) {
-      if (it->second[i] < u'0' || it->second[i] > u'9') return std::nullopt;
-      n = n * 10 + (it->second[i] - u'0');
-    }
-    return negative ? -n : n;
-  }
-  std::int32_t set_text(std::u16string_view name, std::u16string_view value) override {
-    values[std::u16string(name)] = std::u16string(value);
-    return 0;
-  }
-  std::int32_t set_int(std::u16string_view name, std::int32_t value) override {
-    std::string text = std::to_string(value);
-    return set_text(name, std::u16string(text.begin(), text.end()));
-  }
-};
+using memory_settings_t = qvtest::memory_settings_t;
 
 class listed_addresses_t final : public prompt_list_t {
  public:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "manifest/fixed_locations.h"
-#include "manifest/memory_settings.h"
+#include "testing/memory_settings.h"
 #include "manifest/quicklinks/quicklink_file.h"
 #include "manifest/quicklinks/quicklink_store.h"
 #include "manifest/quicklinks/quicklink_visibility.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "manifest/fixed_locations.h"
-#include "manifest/memory_settings.h"
+#include "testing/memory_settings.h"
 #include "manifest/recording_channel.h"
 #include "manifest/scratch_folder.h"
 #include "manifest/textfiles/text_saver.h"
@@ -150,13 +150,13 @@ TEST_F(DontPrompt, NoFile) {
 TEST_F(DontPrompt, FileNameReadOnceAndReloadOnRequest) {
   auto path = list_file("web=a\r\nvis=0:1\r\n");
   dont_prompt_store_t store(settings, saver);
-  int queries = settings.queries;
+  int queries = settings.reads;
   EXPECT_FALSE(store.query(u"a"));
   folder.write("dontprompt.txt", "web=a\r\nvis=1:1\r\n");
   EXPECT_FALSE(store.query(u"a"));  // read at creation, not at every query
   store.request_reload();
   EXPECT_TRUE(store.query(u"a"));
-  EXPECT_EQ(settings.queries, queries);
+  EXPECT_EQ(settings.reads, queries);
 
   // A reload also replaces entries added in memory.
   store.add(u"b");

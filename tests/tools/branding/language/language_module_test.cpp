@@ -12,7 +12,7 @@
 #include "dialogs/choose_manifest_win32.h"
 #include "dialogs/dialog_driver.h"
 #include "dialogs/form_items.h"
-#include "dialogs/memory_settings.h"
+#include "testing/memory_settings.h"
 #include "dialogs/resource_ids.h"
 #include "platform/win32_raii.h"
 #include "testing/windows_path.h"

@@ -1,4 +1,7 @@
-// Settings held in memory for the dialogs' tests, with a read that can be made to throw.
+// Product settings held in memory for the tests of the settings' readers: a map the test fills
+// and reads back, the reads and writes it saw, and a failure that every read can be made to
+// throw, as a broken settings library does through the component's guards. Numbers read as the
+// settings library reads them: decimal, an optional minus sign, nothing else.
 #pragma once
 
 #include <charconv>
@@ -8,8 +11,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "agent/settings/settings.h"
+#include "platform/utf.h"
 #include "tracecore/guard.h"
 
 namespace qvtest {
@@ -19,8 +25,9 @@ class memory_settings_t final : public agent_settings::settings_t {
   enum class failure_t { none, std_exception, com_error };
 
   std::map<std::u16string, std::u16string, std::less<>> values;
-  failure_t failure = failure_t::none;  // what every read throws
-  int reads = 0;
+  std::vector<std::pair<std::u16string, std::u16string>> writes;  // every set, in order
+  failure_t failure = failure_t::none;                              // what every read throws
+  int reads = 0;                                                    // queries, whatever the answer
 
   std::u16string query_text(std::u16string_view name, std::u16string_view fallback) override {
     auto found = read(name);
@@ -34,7 +41,7 @@ class memory_settings_t final : public agent_settings::settings_t {
   std::optional<std::int32_t> query_int(std::u16string_view name) override {
     auto found = read(name);
     if (!found) return std::nullopt;
-    std::string narrow(found->begin(), found->end());
+    std::string narrow = platform::utf16_to_utf8(*found);
     std::int32_t value = 0;
     auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
     if (error != std::errc() || end != narrow.data() + narrow.size()) return std::nullopt;
@@ -42,11 +49,11 @@ class memory_settings_t final : public agent_settings::settings_t {
   }
   std::int32_t set_text(std::u16string_view name, std::u16string_view value) override {
     values[std::u16string(name)] = std::u16string(value);
+    writes.emplace_back(name, value);
     return 0;
   }
   std::int32_t set_int(std::u16string_view name, std::int32_t value) override {
-    std::string text = std::to_string(value);
-    return set_text(name, std::u16string(text.begin(), text.end()));
+    return set_text(name, platform::utf8_to_utf16(std::to_string(value)));
   }
 
  private:

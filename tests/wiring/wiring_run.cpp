@@ -1,7 +1,11 @@
-// The window is the handler tests' page-job fixture (request handlers over a recording channel
-// and window system, a document tracker, recognition over manifests it holds, a recording
-// feedback display), opened outside a test body so that one test can run many windows. The
-// activation step plays the browser window's activation as the component runs it.
+// The window takes its fakes from the handler tests' page-job fixture (a recording channel and
+// window system, a document tracker, manifests it holds, settings, the user's environment) and
+// puts its objects together as the component does for a browser window: recognition, the
+// feedback display, the Agent link (the message window with the handlers), quick links, then
+// the defaults, and the message window created. The Agent's messages reach the handlers through
+// the message window the fake window system made; the icon's menu commands through the command
+// function the message window handed the icon. The activation step plays the browser window's
+// activation as the component runs it (that code is the Win32 build's).
 #include "wiring/wiring_run.h"
 
 #include <algorithm>
@@ -13,7 +17,11 @@
 #include <string_view>
 
 #include "docmodel/snapshot.h"
+#include "include_extension/handlers/agent_link.h"
 #include "include_extension/handlers/page_job_fixture.h"
+#include "include_extension/quicklinks/issued_links.h"
+#include "include_extension/quicklinks/quick_links.h"
+#include "xpcom/ns_string.h"
 #include "platform/utf.h"
 
 namespace qvext::wiring {
@@ -77,7 +85,8 @@ class canonical_t {
   // A status that an error record of the trace carries ("E function | 0x80004005 ...").
   void status_of(const std::string& trace_line) {
     const std::size_t at = trace_line.find("| 0x");
-    if (trace_line.rfind("E ", 0) == 0 && at != std::string::npos) statuses_.insert(upper(trace_line.substr(at + 4, 8)));
+    if (trace_line.rfind("E ", 0) == 0 && at != std::string::npos)
+      statuses_.insert(upper(trace_line.substr(at + 4, 8)));
   }
 
   std::string operator()(std::string text) {
@@ -263,10 +272,68 @@ ffactions::data_notice_t change_notice(std::uint32_t request_id) {
   return data;
 }
 
+// The feedback icon: what it was asked to do, and the command function its menu runs.
+class icon_t final : public feedback_display_t {
+ public:
+  std::vector<std::string> calls;
+  icon_command_fn run_command;
+
+  void create(std::uintptr_t top_level_window, icon_command_fn run) override {
+    calls.push_back("create " + hex(top_level_window));
+    run_command = std::move(run);
+  }
+  void destroy() override {
+    calls.push_back("destroy");
+    run_command = nullptr;
+  }
+  void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+  void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
+  void hide() override { calls.push_back("hide"); }
+  void show(const std::u16string& domain, int mode) override {
+    calls.push_back("show " + utf8(domain) + " mode " + std::to_string(mode));
+  }
+};
+
+// The quick link the harness opens: record 2, the page's own address with profile 7.
+constexpr char16_t kQuickLink[] = u"chrome://qv/ql#id=2";
+constexpr std::int32_t kQuickLinkProfile = 7;
+
 class window_t final : public handlers::fixture::PageJob {
  public:
-  window_t() { SetUp(); }
-  ~window_t() override { TearDown(); }
+  explicit window_t(const page_spec_t& spec) {
+    windows->live = {handlers::fixture::kTarget, handlers::fixture::kAgent, handlers::fixture::kRequester};
+    sources.manifests = std::make_shared<held_t>(manifests);
+    sources.chooser = chooser;
+    sources.settings = settings;
+    recognition::add_recognition(
+        services, [this](nsISupports* d, bool report) { return tracker.document_id(d, report); }, sources);
+    services.channel = channel;
+    services.settings = settings;
+    services.environment = environment;
+    services.product_flags = [this] { return flags; };
+    services.feedback = icon_;
+    handlers::install_agent_link(services, windows);
+    quicklinks::quicklink_fillin_t fillin;
+    fillin.recognized_manifest = quicklinks::recognized_manifest_of(services.recognition);
+    fillin.start_fillin = handlers::fillin_starter(services);
+    services.quick_links = quicklinks::make_quick_links(
+        [address = "https://fixtures.test/" + std::string(spec.stem) + ".html",
+         manifest = std::string(spec.stem) + ".xml"](std::int32_t number) {
+          ::quicklinks::quicklink_info_t info;
+          info.found = number == 2;
+          info.url = address;
+          info.manifest = manifest;
+          info.profile = kQuickLinkProfile;
+          return info;
+        },
+        tracker, std::move(fillin), std::make_shared<quicklinks::issued_links_t>());
+    services.fill_defaults();
+    created_ = services.message_window->create(context);
+  }
+  ~window_t() override {
+    services.message_window->destroy();
+    tracker.clear_active_document();
+  }
   void TestBody() override {}
 
   record_t run(const page_spec_t& spec, std::uint64_t nth) {
@@ -283,9 +350,9 @@ class window_t final : public handlers::fixture::PageJob {
     record_t record;
     {
       capture_t trace;
-      play(page);
+      play(spec, page);
       EXPECT_FALSE(trace.contains(kPassword) || trace.contains(kNewPassword))
-          << spec.stem << ", fault at DOM call " << nth << ": a credential reached a trace line";
+          << record_name(spec) << ", fault at DOM call " << nth << ": a credential reached a trace line";
       for (const auto& line : trace.lines()) {
         record.trace += line.kind;
         record.trace += " " + line.function + " | " + line.text + "\n";
@@ -316,14 +383,29 @@ class window_t final : public handlers::fixture::PageJob {
   }
 
  private:
-  void play(docmodel::page_t& page) {
+  void play(const page_spec_t& spec, docmodel::page_t& page) {
     nsCOMPtr<nsIDOMDocument> doc = page.document();
+    line("message window: " + std::string(created_ ? "created" : "not created"));
+    step("window");
+    if (spec.quick_link) {
+      // The user opens a quick link: the browser asks for the site's address with the profile,
+      // and the page it loads carries the profile to its activation.
+      xpcom::ns_string_t quick_link{std::u16string_view(kQuickLink)}, address, stripped;
+      services.quick_links->to_profile_link(quick_link, address);
+      PRInt32 found = -1;
+      services.quick_links->on_profile_link(doc, address, stripped, &found);
+      line("profile link: " + utf8(address.view()) + " -> " + utf8(stripped.view()) + " found " +
+           std::to_string(found));
+      step("quick link");
+    }
     // Activation, as the component runs it for the browser window's newly active document.
+    const std::size_t before_activation = channel->blocks.size();
     services.feedback->hide();
     tracker.drop_active_document();
     const bool active = tracker.activate(doc);
     line("activate: " + std::string(active ? "active" : "not active"));
     if (active) {
+      services.message_window->retry_announcement();
       services.page_states->erase(tracker.document_id(doc));
       nsCOMPtr<nsIDOMDocument> current = tracker.getActiveDocument();
       const bool recognized = services.recognition->update_page_state(current);
@@ -337,14 +419,18 @@ class window_t final : public handlers::fixture::PageJob {
       }
     }
     step("activation");
+    // The Agent answers the quick link's fill-in request, when one went out.
+    answer(before_activation);
     queries(doc);
+    action(2);
+    step("check logon (action 2)");
 
     // The Agent asks for a fill-in; its data notice answers the request that went out.
     fill_in();
 
     // The Agent's cache changed: the feedback display is decided anew.
-    action(7);
-    step("cache updated (action 7)");
+    action(4);
+    step("cache updated (action 4)");
 
     // On a page no manifest recognizes: training from the icon's menu. The Agent stores the
     // trained manifest, ends the operation and says its cache changed; the page is then
@@ -364,8 +450,8 @@ class window_t final : public handlers::fixture::PageJob {
         done.request_id = trained->request_id;
         notice(ffactions::notice_request_aborted, qvtest::block_of_record(done));
         step("operation ended (notice 1)");
-        action(7);
-        step("cache updated (action 7)");
+        action(4);
+        step("cache updated (action 4)");
         fill_in();
       }
     }
@@ -425,11 +511,13 @@ class window_t final : public handlers::fixture::PageJob {
          std::to_string(services.page_states->screen_is_password_change(doc)) + " good for logon " +
          std::to_string(services.page_states->page_is_good_for_logon(doc)) + " icon [" + options.icon_key + "|" +
          options.icon_location + "]");
-    ffagent_window::manifest_options_t handler_options = handlers->thepage_manifestoptions();
-    line("handlers: trained " + std::to_string(handlers->thepage_is_trained()) + " password change " +
-         std::to_string(handlers->thescreen_is_passwordchange()) + " good for logon " +
-         std::to_string(handlers->thepage_is_goodforlogon()) + " icon [" + handler_options.icon_key + "|" +
-         handler_options.icon_location + "]");
+    if (ffagent_window::ffcomm_t* handlers = owner()) {
+      ffagent_window::manifest_options_t handler_options = handlers->thepage_manifestoptions();
+      line("handlers: trained " + std::to_string(handlers->thepage_is_trained()) + " password change " +
+           std::to_string(handlers->thescreen_is_passwordchange()) + " good for logon " +
+           std::to_string(handlers->thepage_is_goodforlogon()) + " icon [" + handler_options.icon_key + "|" +
+           handler_options.icon_location + "] menu state " + hex(handlers->menu_state_word()));
+    }
     step("queries");
   }
 
@@ -440,19 +528,21 @@ class window_t final : public handlers::fixture::PageJob {
   void step(const char* name) {
     std::string out = std::string("step ") + name + "\n" + pending_;
     pending_.clear();
-    for (; seen_.feedback < feedback->calls.size(); ++seen_.feedback)
-      out += "  feedback " + feedback->calls[seen_.feedback] + "\n";
+    for (; seen_.feedback < icon_->calls.size(); ++seen_.feedback)
+      out += "  icon " + icon_->calls[seen_.feedback] + "\n";
     for (; seen_.relays < channel->relays.size(); ++seen_.relays) {
       const auto& r = channel->relays[seen_.relays];
       out += "  relay to " + hex(r.target) + " " + message_name(m(), r.message) + " " + hex(r.wparam) + " " +
              hex(r.lparam) + "\n";
     }
-    for (; seen_.blocks < channel->blocks.size(); ++seen_.blocks) out += "  " + block_text(channel->blocks[seen_.blocks]);
+    for (; seen_.blocks < channel->blocks.size(); ++seen_.blocks)
+      out += "  " + block_text(channel->blocks[seen_.blocks]);
     for (; seen_.texts < channel->texts.size(); ++seen_.texts) {
       const auto& t = channel->texts[seen_.texts];
       out += "  text to " + hex(t.target) + " " + message_name(m(), t.message) + " " + t.name + " = " + t.text + "\n";
     }
-    for (; seen_.sent < windows->sent.size(); ++seen_.sent) out += "  sent " + message_name(m(), windows->sent[seen_.sent]) + "\n";
+    for (; seen_.sent < windows->sent.size(); ++seen_.sent)
+      out += "  sent " + message_name(m(), windows->sent[seen_.sent]) + "\n";
     for (; seen_.posted < windows->posted.size(); ++seen_.posted)
       out += "  posted " + message_name(m(), windows->posted[seen_.posted]) + "\n";
     results_ += out;
@@ -461,6 +551,41 @@ class window_t final : public handlers::fixture::PageJob {
   struct seen_t {
     std::size_t feedback = 0, relays = 0, blocks = 0, texts = 0, sent = 0, posted = 0;
   } seen_;
+  // The Agent's message reaches the message window's procedure (the fake window system keeps
+  // the window's owner as a property of the window it made).
+  ffagent_window::ffcomm_t* owner() {
+    for (const auto& [key, value] : windows->properties)
+      if (key.second == ffagent_window::kThisProperty && windows->is_window(key.first))
+        return reinterpret_cast<ffagent_window::ffcomm_t*>(value);
+    return nullptr;
+  }
+  void forward(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
+    ffagent_window::ffcomm_t* owner = this->owner();
+    if (!owner) {
+      line("no message window");
+      return;
+    }
+    ffagent_window::forwarded_message_t record{std::uint32_t(handlers::fixture::kTarget), message, wparam, lparam};
+    owner->window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+  }
+  void action(std::int32_t request) {
+    forward(m().action_request, std::uint32_t(handlers::fixture::kRequester), std::uint32_t(request));
+  }
+  void notice(std::int32_t value, std::vector<std::uint8_t> block) {
+    channel->block_to_ff = std::move(block);
+    forward(m().agent_request, std::uint32_t(value), 0);
+  }
+  // The user picks the command in the icon's menu.
+  void menu(std::int32_t command) {
+    if (icon_->run_command) {
+      icon_->run_command(command);
+    } else {
+      line("no icon menu");
+    }
+  }
+
+  std::shared_ptr<icon_t> icon_ = std::make_shared<icon_t>();
+  bool created_ = false;
   std::string pending_;
   std::string results_;
 };
@@ -478,8 +603,12 @@ std::string record_t::text() const {
   return out;
 }
 
+std::string record_name(const page_spec_t& page) {
+  return std::string(page.stem) + (page.quick_link ? "-quick-link" : "");
+}
+
 record_t run_window(const page_spec_t& page, std::uint64_t nth) {
-  window_t window;
+  window_t window(page);
   return window.run(page, nth);
 }
 

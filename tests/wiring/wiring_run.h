@@ -1,7 +1,7 @@
-// One browser window's path over a fixture page, recorded as text: activation, recognition, the
-// feedback decision, the page queries, the Agent's fill-in request and its data notice (fill-in
-// and submit), the cache-updated request, and training or a password change on a page no
-// manifest recognizes. The record holds the DOM calls the page saw, the trace lines, what was
+// One browser window's path over a fixture page, recorded as text: a quick link opened (when
+// asked), activation, recognition, the feedback decision, the page queries, the Agent's check and
+// fill-in requests and its data notice (fill-in and submit), the cache-updated request, and
+// training or a password change on a page no manifest recognizes. The record holds the DOM calls the page saw, the trace lines, what was
 // done to the page and what went to the Agent and the feedback display; it is the same text
 // whichever way the window's objects are put together, so a restructuring of that wiring can be
 // compared against it. A fault can be injected at the nth DOM call.
@@ -19,7 +19,8 @@ namespace qvext::wiring {
 struct page_spec_t {
   const char* stem;
   std::vector<const char*> manifests;
-  std::size_t pick = 0;  // the user's choice where several forms are recognized
+  std::size_t pick = 0;     // the user's choice where several forms are recognized
+  bool quick_link = false;  // the page is opened through a quick link to its own manifest
 };
 
 // The record of one run, by part. Credentials appear only as markers.
@@ -35,6 +36,9 @@ struct record_t {
   // Every part under a "-- name" heading.
   std::string text() const;
 };
+
+// The name of the page's record file: the stem, and how it is opened.
+std::string record_name(const page_spec_t& page);
 
 // Runs the path over the page; with nth > 0 the page's nth DOM call (any call site) fails.
 record_t run_window(const page_spec_t& page, std::uint64_t nth = 0);

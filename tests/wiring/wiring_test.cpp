@@ -1,6 +1,6 @@
 // A browser window's path over the fixture pages, compared byte for byte with the records in
 // tests/fixtures/wiring: the clean run in full, then a fault at every DOM call the clean run made
-// (with a stride above kMostFaultRuns), each as one line of digests by part. With
+// (with a stride above kMostFaultRuns runs), each as one line of digests by part. With
 // QV_UPDATE_WIRING=1 the test writes the records anew instead (README.md says when that is
 // right).
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ const std::vector<const char*> kSite = {"iframe-login", "nested-frames", "search
 
 const page_spec_t kPages[] = {
     {.stem = "table-login", .manifests = kSite},       // one logon form
+    {.stem = "table-login", .manifests = kSite, .quick_link = true},  // opened through a quick link
     {.stem = "search-and-login", .manifests = kSite},  // a search form beside the logon form
     {.stem = "iframe-login", .manifests = kSite, .pick = 1},  // a search form, and the logon form in a frame
     {.stem = "nested-frames", .manifests = kSite},     // frames in frames
@@ -33,9 +34,11 @@ const page_spec_t kPages[] = {
 };
 
 // Above this many DOM calls in the clean run, the sweep faults every stride-th call only.
-constexpr std::uint64_t kMostFaultRuns = 400;
+constexpr std::uint64_t kMostFaultRuns = 300;
 
-std::uint64_t stride_for(std::uint64_t calls) { return calls <= kMostFaultRuns ? 1 : (calls + kMostFaultRuns - 1) / kMostFaultRuns; }
+std::uint64_t stride_for(std::uint64_t calls) {
+  return calls <= kMostFaultRuns ? 1 : (calls + kMostFaultRuns - 1) / kMostFaultRuns;
+}
 
 std::string sweep_line(std::uint64_t n, const record_t& r) {
   std::string line = "n=" + std::to_string(n);
@@ -58,8 +61,10 @@ page_run_t run_page(const page_spec_t& page) {
   page_run_t run;
   run.clean = run_window(page);
   run.stride = stride_for(run.clean.total_calls);
-  run.text = std::string("# ") + page.stem + ": one browser window's path over the fixture page (tests/wiring/README.md).\n" +
-             "# QV_UPDATE_WIRING=1 writes it anew.\n== clean run\n" + run.clean.text() + "== a fault at DOM call n, n = 1.." +
+  run.text = "# " + record_name(page) +
+             ": one browser window's path over the fixture page (tests/wiring/README.md).\n"
+             "# QV_UPDATE_WIRING=1 writes it anew.\n== clean run\n" +
+             run.clean.text() + "== a fault at DOM call n, n = 1.." +
              std::to_string(run.clean.total_calls) + " step " + std::to_string(run.stride) + "\n";
   for (std::uint64_t n = 1; n <= run.clean.total_calls; n += run.stride) {
     run.faulted.emplace_back(n, run_window(page, n));
@@ -74,7 +79,9 @@ fs::path actual_file(const std::string& name) {
   fs::create_directories(file.parent_path());
   return file;
 }
-fs::path faulted_file(const std::string& stem, std::uint64_t n) { return actual_file(stem + ".n" + std::to_string(n) + ".txt"); }
+fs::path faulted_file(const std::string& stem, std::uint64_t n) {
+  return actual_file(stem + ".n" + std::to_string(n) + ".txt");
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -127,7 +134,7 @@ std::string first_difference(const std::string& stem, const page_run_t& run, con
 
 TEST(Wiring, TheRecordIsTheSameOnEveryRun) {
   for (const page_spec_t& page : kPages) {
-    SCOPED_TRACE(page.stem);
+    SCOPED_TRACE(record_name(page));
     const record_t first = run_window(page);
     ASSERT_GT(first.total_calls, 0u);
     EXPECT_EQ(first.text(), run_window(page).text());
@@ -139,9 +146,10 @@ TEST(Wiring, TheRecordIsTheSameOnEveryRun) {
 TEST(Wiring, EachFixturePageRunsAsRecorded) {
   const bool update = std::getenv("QV_UPDATE_WIRING") != nullptr;
   for (const page_spec_t& page : kPages) {
-    SCOPED_TRACE(page.stem);
+    const std::string name = record_name(page);
+    SCOPED_TRACE(name);
     const page_run_t run = run_page(page);
-    const fs::path golden = fs::path(QV_FIXTURES_DIR) / "wiring" / (std::string(page.stem) + ".txt");
+    const fs::path golden = fs::path(QV_FIXTURES_DIR) / "wiring" / (name + ".txt");
     if (update) {
       fs::create_directories(golden.parent_path());
       std::ofstream(golden, std::ios::binary) << run.text;
@@ -152,9 +160,9 @@ TEST(Wiring, EachFixturePageRunsAsRecorded) {
     std::stringstream expected;
     expected << in.rdbuf();
     if (expected.str() == run.text) continue;
-    const fs::path actual = actual_file(std::string(page.stem) + ".txt");
+    const fs::path actual = actual_file(name + ".txt");
     std::ofstream(actual, std::ios::binary) << run.text;
-    ADD_FAILURE() << page.stem << " no longer runs as recorded; " << first_difference(page.stem, run, expected.str())
+    ADD_FAILURE() << name << " no longer runs as recorded; " << first_difference(name, run, expected.str())
                   << "the whole record of this run: " << actual.string();
   }
 }

@@ -18,7 +18,7 @@ namespace {
 
 // Deterministic answers: an application exists when its path has an odd length; "%X%" expands
 // to a short text.
-class fuzz_environment_t final : public quicklinks::quicklink_environment_t {
+class fuzz_environment_t final : public manifests::quicklinks::quicklink_environment_t {
  public:
   bool exists(std::u16string_view path) override { return path.size() % 2 == 1; }
   std::string expand(std::string_view text) override {
@@ -33,11 +33,11 @@ class fuzz_environment_t final : public quicklinks::quicklink_environment_t {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz_environment_t environment;
-  quicklinks::quicklink_list_t list;
+  manifests::quicklinks::quicklink_list_t list;
   {
     fuzzbound::heap_meter_t heap;
-    list = quicklinks::parse_quicklinks(textfiles::split_text_lines(bytes), environment);
-    quicklinks::settle_visible(
+    list = manifests::quicklinks::parse_quicklinks(textfiles::split_text_lines(bytes), environment);
+    manifests::quicklinks::settle_visible(
         list, {[](std::u16string_view p) {
                  std::u16string s = platform::ascii_lower(p);
                  if (s.starts_with(u"t:")) s.replace(0, 2, u"zek::");

@@ -319,7 +319,7 @@ class window_t final : public handlers::fixture::PageJob {
     services.quick_links = quicklinks::make_quick_links(
         [address = "https://fixtures.test/" + std::string(spec.stem) + ".html",
          manifest = std::string(spec.stem) + ".xml"](std::int32_t number) {
-          ::quicklinks::quicklink_info_t info;
+          manifests::quicklinks::quicklink_info_t info;
           info.found = number == 2;
           info.url = address;
           info.manifest = manifest;

@@ -54,7 +54,7 @@ bool readable_file(const char* arg) {
   return false;
 }
 
-ordered_json to_json(const quicklinks::quicklink_record_t& r) {
+ordered_json to_json(const manifests::quicklinks::quicklink_record_t& r) {
   return {{"index", r.index},       {"kind", r.kind},         {"name", r.name},
           {"url", r.url},           {"dlgpath", r.dlgpath},   {"manifest", r.manifest},
           {"manifestid", r.manifestid}, {"profile", r.profile}, {"qlwocred", r.qlwocred}};
@@ -88,12 +88,12 @@ int run_quicklinks(int argc, char** argv) {
   file_setting_t settings(u"quicklink_filename", platform::utf8_to_utf16(argv[1]));
   manifest_locations::environment_location_source_t source;
   manifest_locations::template_locations_t locations(source);
-  quicklinks::system_quicklink_environment_t environment;
-  quicklinks::quicklink_store_t store(settings, locations, environment);
+  manifests::quicklinks::system_quicklink_environment_t environment;
+  manifests::quicklinks::quicklink_store_t store(settings, locations, environment);
 
   ordered_json j;
   if (argc == 3) {
-    quicklinks::quicklink_info_t info = store.get_quicklinkinfo(number);
+    manifests::quicklinks::quicklink_info_t info = store.get_quicklinkinfo(number);
     j["number"] = number;
     j["found"] = info.found;
     j["url"] = info.url;
@@ -102,7 +102,7 @@ int run_quicklinks(int argc, char** argv) {
     print_json(j);
     return info.found ? 0 : 1;
   }
-  quicklinks::quicklink_list_t list = store.load();
+  manifests::quicklinks::quicklink_list_t list = store.load();
   ordered_json records = ordered_json::array();
   for (const auto& r : list.records) records.push_back(to_json(r));
   ordered_json visible = ordered_json::array();

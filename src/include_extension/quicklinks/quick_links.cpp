@@ -42,7 +42,7 @@ quick_links_service_t::quick_links_service_t(record_source_fn records, documents
                                              quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued)
     : records_(std::move(records)), documents_(documents), fillin_(std::move(fillin)), issued_(std::move(issued)) {
   if (!issued_) issued_ = process_issued_links();
-  if (!records_) records_ = [](std::int32_t) { return ::quicklinks::quicklink_info_t{}; };
+  if (!records_) records_ = [](std::int32_t) { return manifests::quicklinks::quicklink_info_t{}; };
   if (!fillin_.recognized_manifest) fillin_.recognized_manifest = &nothing_recognized;
   if (!fillin_.start_fillin) fillin_.start_fillin = &nothing_sent;
 }
@@ -56,7 +56,7 @@ void quick_links_service_t::to_profile_link(const nsAString& uri_in, nsAString& 
   QV_TRACE("  URI = %s", dom::address_for_trace_utf8(address).c_str());
   QV_TRACE("  ID = %d", static_cast<int>(number));
   if (number == kNoNumber) return;
-  const ::quicklinks::quicklink_info_t record = records_(number);
+  const manifests::quicklinks::quicklink_info_t record = records_(number);
   // An application quick link has no address for the browser to open.
   if (!record.found || record.url.empty()) {
     trace_error_number("Failed to convert QL # = %d", number);
@@ -132,9 +132,9 @@ std::shared_ptr<quick_links_t> make_quick_links(record_source_fn records, docume
 
 record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> settings,
                                manifest_locations::template_locations_t& locations) {
-  auto environment = std::make_shared<::quicklinks::system_quicklink_environment_t>();
+  auto environment = std::make_shared<manifests::quicklinks::system_quicklink_environment_t>();
   return [settings = std::move(settings), &locations, environment](std::int32_t number) {
-    ::quicklinks::quicklink_store_t store(*settings, locations, *environment);
+    manifests::quicklinks::quicklink_store_t store(*settings, locations, *environment);
     return store.get_quicklinkinfo(number);
   };
 }

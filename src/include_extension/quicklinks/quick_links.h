@@ -39,7 +39,7 @@ namespace qvext::quicklinks {
 
 // The quick-link record that a quick-link number designates (the store's get_quicklinkinfo:
 // record number - 2 of the visible list, traced under "get_quicklinkinfo").
-using record_source_fn = std::function<::quicklinks::quicklink_info_t(std::int32_t number)>;
+using record_source_fn = std::function<manifests::quicklinks::quicklink_info_t(std::int32_t number)>;
 
 // What the fill-in at activation needs of recognition and of the Agent link. A member left
 // null: no page is recognized, and no request goes out.

@@ -7,7 +7,7 @@
 #include "tracecore/guard.h"
 #include "tracecore/trace.h"
 
-namespace quicklinks {
+namespace manifests::quicklinks {
 
 bool quicklink_record_t::worth_keeping() const noexcept {
   return kind != 0 || !name.empty() || !url.empty() || !manifest.empty() || !dlgpath.empty() ||
@@ -72,4 +72,4 @@ quicklink_list_t parse_quicklinks(const std::vector<std::string>& lines, quickli
   return list;
 }
 
-}  // namespace quicklinks
+}  // namespace manifests::quicklinks

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quicklinks {
+namespace manifests::quicklinks {
 
 struct quicklink_record_t {
   std::int32_t kind = 0;    // 0 none, 1 web page, 2 application
@@ -64,4 +64,4 @@ std::string application_part(std::string_view dlgpath);
 // error "inv.line '%s'" and skipped; unknown keys are skipped.
 quicklink_list_t parse_quicklinks(const std::vector<std::string>& lines, quicklink_environment_t& environment);
 
-}  // namespace quicklinks
+}  // namespace manifests::quicklinks

@@ -9,7 +9,7 @@
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 
-namespace quicklinks {
+namespace manifests::quicklinks {
 
 namespace {
 
@@ -82,4 +82,4 @@ quicklink_info_t quicklink_store_t::get_quicklinkinfo(std::int32_t number) noexc
   }
 }
 
-}  // namespace quicklinks
+}  // namespace manifests::quicklinks

@@ -1,7 +1,7 @@
 // The quick links of the installation: read from the file the setting "quicklink_filename"
 // names, afresh for every lookup, and resolved by the number the browser extension shows.
 //
-//   quicklinks::quicklink_store_t store(settings, locations, environment);
+//   manifests::quicklinks::quicklink_store_t store(settings, locations, environment);
 //   auto info = store.get_quicklinkinfo(2);   // the first visible quick link
 //   if (info.found) open_and_fill(info.url, info.manifest, info.profile);
 #pragma once
@@ -14,7 +14,7 @@
 #include "manifest/locations/template_roots.h"
 #include "manifest/quicklinks/quicklink_file.h"
 
-namespace quicklinks {
+namespace manifests::quicklinks {
 
 // The running system's files and environment.
 class system_quicklink_environment_t final : public quicklink_environment_t {
@@ -51,4 +51,4 @@ class quicklink_store_t {
   quicklink_environment_t& environment_;
 };
 
-}  // namespace quicklinks
+}  // namespace manifests::quicklinks

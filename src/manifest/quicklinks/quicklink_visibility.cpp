@@ -5,7 +5,7 @@
 #include "manifest/locations/template_roots.h"
 #include "platform/utf.h"
 
-namespace quicklinks {
+namespace manifests::quicklinks {
 
 namespace {
 
@@ -70,4 +70,4 @@ void settle_visible(quicklink_list_t& list, const visibility_services_t& service
   }
 }
 
-}  // namespace quicklinks
+}  // namespace manifests::quicklinks

@@ -10,7 +10,7 @@
 
 #include "manifest/quicklinks/quicklink_file.h"
 
-namespace quicklinks {
+namespace manifests::quicklinks {
 
 // The comparison key of a record: an application record's `dlgpath` (expanded when `expand` is
 // given), otherwise its `url` cut before the first "?".
@@ -29,4 +29,4 @@ struct visibility_services_t {
 // regard to ASCII case.
 void settle_visible(quicklink_list_t& list, const visibility_services_t& services);
 
-}  // namespace quicklinks
+}  // namespace manifests::quicklinks

@@ -49,7 +49,7 @@ class ComponentQuickLinks : public controls::fixture::model_test_t {
         });
       };
       auto records = [](std::int32_t number) {
-        ::quicklinks::quicklink_info_t info;
+        manifests::quicklinks::quicklink_info_t info;
         if (number == 2) info = {true, kUrl, "c:\\m\\example.xml", 33};
         return info;
       };

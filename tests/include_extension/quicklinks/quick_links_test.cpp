@@ -142,7 +142,7 @@ TEST_F(QuickLinks, TheQuickLinkAddressIsTracedWithoutItsFragment) {
 // The browser call's guard catches what the lookup throws; the answer is already empty then.
 TEST(QuickLinkFailure, AFailedLookupLeavesAnEmptyAnswer) {
   documents::document_tracker_t documents;
-  quick_links_service_t links([](std::int32_t) -> ::quicklinks::quicklink_info_t { throw std::runtime_error("disk"); },
+  quick_links_service_t links([](std::int32_t) -> manifests::quicklinks::quicklink_info_t { throw std::runtime_error("disk"); },
                               documents, {});
   xpcom::ns_string_t in(u"chrome://qv/ql#id=2"), out(u"the caller's text");
   EXPECT_THROW(links.to_profile_link(in, out), std::runtime_error);
@@ -314,8 +314,8 @@ TEST(QuickLinkWindows, ALinkBuiltInOneWindowCountsInAnother) {
   const std::uint64_t live_before = docmodel::live_objects();
   {
     auto records = [](std::int32_t number) {
-      return number == 2 ? ::quicklinks::quicklink_info_t{true, "https://w.test/in", "c:\\m\\w.xml", 4}
-                         : ::quicklinks::quicklink_info_t{};
+      return number == 2 ? manifests::quicklinks::quicklink_info_t{true, "https://w.test/in", "c:\\m\\w.xml", 4}
+                         : manifests::quicklinks::quicklink_info_t{};
     };
     documents::document_tracker_t first_window, second_window;
     auto first = make_quick_links(records, first_window, {});

@@ -16,11 +16,11 @@
 
 namespace {
 
-using quicklinks::quicklink_list_t;
-using quicklinks::quicklink_record_t;
+using manifests::quicklinks::quicklink_list_t;
+using manifests::quicklinks::quicklink_record_t;
 
 // Applications that exist are listed by their (lower-case) path; %HOME% expands to c:\home.
-class fake_environment_t final : public quicklinks::quicklink_environment_t {
+class fake_environment_t final : public manifests::quicklinks::quicklink_environment_t {
  public:
   std::set<std::string> applications = {"c:\\apps\\app.exe", "c:\\program files\\internet explorer\\iexplore.exe",
                                         "c:\\home\\tool.exe"};
@@ -97,14 +97,14 @@ TEST(QuickLinkFile, RecordsKeepRuleAndNumbering) {
   fake_environment_t environment;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(describe(quicklinks::parse_quicklinks(c.lines, environment)), c.records);
+    EXPECT_EQ(describe(manifests::quicklinks::parse_quicklinks(c.lines, environment)), c.records);
   }
 }
 
 TEST(QuickLinkFile, InvalidLinesAreTracedAndSkipped) {
   fake_environment_t environment;
   tracecore::testing::capture_t trace;
-  auto list = quicklinks::parse_quicklinks({"garbage", "=x", "name=a", "zemurls=u1,u2"}, environment);
+  auto list = manifests::quicklinks::parse_quicklinks({"garbage", "=x", "name=a", "zemurls=u1,u2"}, environment);
   EXPECT_TRUE(trace.contains_matching("^0x80004005 inv\\.line 'garbage'$")) << trace.dump();
   EXPECT_TRUE(trace.contains("inv.line '=x'"));
   EXPECT_EQ(trace.count("inv.line"), 2u);
@@ -126,7 +126,7 @@ TEST(QuickLinkFile, ApplicationPart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(quicklinks::application_part(c.value), c.part);
+    EXPECT_EQ(manifests::quicklinks::application_part(c.value), c.part);
   }
 }
 
@@ -175,20 +175,20 @@ TEST(QuickLinkVisibility, Table) {
   fake_environment_t environment;
   qvtest::fixed_location_source_t source;
   manifest_locations::template_locations_t locations(source);
-  quicklinks::visibility_services_t services{[&](std::u16string_view p) { return locations.shorten(p); },
+  manifests::quicklinks::visibility_services_t services{[&](std::u16string_view p) { return locations.shorten(p); },
                                              [&](std::string_view s) { return environment.expand(s); }};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    quicklink_list_t list = quicklinks::parse_quicklinks(c.lines, environment);
-    quicklinks::settle_visible(list, services);
+    quicklink_list_t list = manifests::quicklinks::parse_quicklinks(c.lines, environment);
+    manifests::quicklinks::settle_visible(list, services);
     EXPECT_EQ(list.visible, c.visible);
   }
 }
 
 TEST(QuickLinkVisibility, EmptyListClearsTheListWideTexts) {
   fake_environment_t environment;
-  quicklink_list_t list = quicklinks::parse_quicklinks({"zemurls=a", "zemdlgpaths=b", "manifestid=x"}, environment);
-  quicklinks::settle_visible(list, {[](std::u16string_view p) { return std::u16string(p); },
+  quicklink_list_t list = manifests::quicklinks::parse_quicklinks({"zemurls=a", "zemdlgpaths=b", "manifestid=x"}, environment);
+  manifests::quicklinks::settle_visible(list, {[](std::u16string_view p) { return std::u16string(p); },
                                     [](std::string_view s) { return std::string(s); }});
   EXPECT_TRUE(list.records.empty());
   EXPECT_EQ(list.zemurls, "");
@@ -206,7 +206,7 @@ class QuickLinkInfo : public ::testing::Test {
   qvtest::fixed_location_source_t source;
   manifest_locations::template_locations_t locations{source};
   fake_environment_t environment;
-  quicklinks::quicklink_store_t store{settings, locations, environment};
+  manifests::quicklinks::quicklink_store_t store{settings, locations, environment};
   tracecore::testing::capture_t trace;
 };
 
@@ -276,7 +276,7 @@ TEST_F(QuickLinkInfo, Utf16File) {
 }
 
 TEST(SystemQuickLinkEnvironment, ExpandAndExists) {
-  quicklinks::system_quicklink_environment_t env;
+  manifests::quicklinks::system_quicklink_environment_t env;
   std::string path = platform::get_env("PATH").value_or("");
   ASSERT_FALSE(path.empty());
   struct case_t {

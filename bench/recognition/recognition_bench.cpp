@@ -4,6 +4,8 @@
 // thread, so its cost is kept within a small multiple of the walk; BM_RecognitionOverBareWalk
 // reports that multiple as the counter "ratio". BM_RequiredCalls makes only the page calls
 // recognition's rules make, with nothing kept: what no recognition on this model can go below.
+// BM_Collection collects the page's controls and nothing more: recognition's cost over it is
+// what the manifests add.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "page_calls.h"
 #include "docmodel/page.h"
 #include "include_extension/controls/ControlKey.h"
+#include "include_extension/controls/Controls.h"
 #include "include_extension/recognition/recognizer.h"
 
 using qvext::controls::encode_key;
@@ -114,13 +117,23 @@ void BM_BareWalk(benchmark::State& state) {
   state.counters["elements"] = double(qvbench::bare_walk(doc));
 }
 
-// The page calls recognition's rules make (the collection's, and label discovery's for every
-// control), with nothing kept: the floor under any recognition of this page on this model.
+// The page calls recognition's rules make (the collection's: recognition finds no labels), with
+// nothing kept: the floor under any recognition of this page on this model.
 void BM_RequiredCalls(benchmark::State& state) {
   auto doc = shared().page.document();
-  for (auto _ : state) benchmark::DoNotOptimize(qvbench::collection_and_label_calls(doc));
-  // Visible controls and the texts their labels read: 2,000 each on this page.
-  state.counters["visible_and_texts"] = double(qvbench::collection_and_label_calls(doc));
+  for (auto _ : state) benchmark::DoNotOptimize(qvbench::collection_calls(doc));
+  state.counters["visible"] = double(qvbench::collection_calls(doc));
+}
+
+// The collection of the page's controls alone, as recognition makes it: what recognition adds
+// to it (the manifests' candidates, their address and field matches, the page state kept) is
+// the cost of recognizing beside the cost of looking at the page at all.
+void BM_Collection(benchmark::State& state) {
+  auto doc = shared().page.document();
+  for (auto _ : state) {
+    qvext::controls::ffcontrols controls(doc.get());
+    benchmark::DoNotOptimize(controls.count());
+  }
 }
 
 void BM_Recognition(benchmark::State& state) {
@@ -129,7 +142,7 @@ void BM_Recognition(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(shared().recognizer.recognize_page(doc, page_state));
   state.counters["candidates"] = double(page_state.candidates.size());
   state.counters["recognized"] = double(page_state.recognized.size());
-  state.counters["controls"] = double(page_state.summary.snapshot.size());
+  state.counters["controls"] = double(page_state.summary.controls);
 }
 
 // Both in turn in every iteration, timed apart: the counter "ratio" is recognition's time over
@@ -155,6 +168,7 @@ void BM_RecognitionOverBareWalk(benchmark::State& state) {
 
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequiredCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Collection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognitionOverBareWalk)->Unit(benchmark::kMillisecond);
 
@@ -162,6 +176,7 @@ int main(int argc, char** argv) {
   return qvbench::run(argc, argv,
                       {
                           {"recognition, 2,000 controls, 100 manifests / bare walk", "BM_Recognition", "BM_BareWalk", 3.0},
+                          {"recognition / the collection alone, same page", "BM_Recognition", "BM_Collection", 1.3},
                           {"recognition / the calls its rules make", "BM_Recognition", "BM_RequiredCalls", 0},
                           {"the calls its rules make / bare walk", "BM_RequiredCalls", "BM_BareWalk", 0},
                       });

@@ -151,7 +151,7 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
   state.summary.flags = sf_filled;
   if (controls.has_password_field()) state.summary.flags |= sf_password | sf_password_too;
   state.summary.passwords = controls.password_field_count();
-  state.summary.snapshot = controls.take_snapshot("");  // the collection ends here
+  state.summary.controls = controls.count();
 
   if (!cache_->cached_state(document, state, true)) {
     QV_TRACE(QV_LEVEL(04) "null cached_insert.");

@@ -55,7 +55,7 @@ TEST_F(Recognition, RecognizesTheFormWrittenForThePageAndStoresTheState) {
   EXPECT_EQ(state_.state_flags, 1);
   EXPECT_EQ(state_.summary.flags, sf_password | sf_password_too | sf_filled);
   EXPECT_EQ(state_.summary.passwords, 1u);
-  EXPECT_EQ(state_.summary.snapshot.size(), 2u) << "the user and password controls";
+  EXPECT_EQ(state_.summary.controls, 2u) << "the user and password controls";
   EXPECT_TRUE(trace.contains("Recognized 1 form(s)")) << trace.dump();
   EXPECT_TRUE(trace.contains("docid = 0x")) << trace.dump();
 

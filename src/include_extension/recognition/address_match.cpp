@@ -186,7 +186,9 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the page's domain '%s' is not the form's '%s'", page_parts.domain().c_str(),
                form_parts.domain().c_str());
   }
-  if (result.kind == match_different)
+  // A form that asks for the check and is left unchecked by its pattern (none, or a "[m0]:"
+  // pattern with the option off) did not match the address either, and is traced so.
+  if (result.kind == match_different || (detection.web_checkurl && !address_matches(result.kind)))
     QV_TRACE(QV_LEVEL(0C) "  URL DOES NOT MATCH: '%s'", dom::address_for_trace_utf8(address).c_str());
   return result.kind;
 }

@@ -2,7 +2,8 @@
 // reference: a bare walk of the same document model that touches every element once through
 // the same DOM interfaces. Recognition runs at every activation on the browser's user-interface
 // thread, so its cost is kept within a small multiple of the walk; BM_RecognitionOverBareWalk
-// reports that multiple as the counter "ratio". BM_RequiredCalls makes only the page calls
+// reports that multiple as the counter "ratio", and BM_RecognitionOverCollection recognition's
+// over the collection alone. BM_RequiredCalls makes only the page calls
 // recognition's rules make, with nothing kept: what no recognition on this model can go below.
 // BM_Collection collects the page's controls and nothing more: recognition's cost over it is
 // what the manifests add.
@@ -145,23 +146,35 @@ void BM_Recognition(benchmark::State& state) {
   state.counters["controls"] = double(page_state.summary.controls);
 }
 
-// Both in turn in every iteration, timed apart: the counter "ratio" is recognition's time over
-// the walk's.
-void BM_RecognitionOverBareWalk(benchmark::State& state) {
+// A reference and recognition in turn in every iteration, timed apart: the counter "ratio" is
+// recognition's time over the reference's, both taken under the same load of the machine.
+template <class Reference>
+void recognition_over(benchmark::State& state, Reference reference) {
   using clock = std::chrono::steady_clock;
   auto doc = shared().page.document();
   page_state_t page_state;
-  clock::duration walk{}, recognize{};
+  clock::duration theirs{}, recognize{};
   for (auto _ : state) {
     auto t0 = clock::now();
-    benchmark::DoNotOptimize(qvbench::bare_walk(doc));
+    reference(doc.get());
     auto t1 = clock::now();
     benchmark::DoNotOptimize(shared().recognizer.recognize_page(doc, page_state));
     auto t2 = clock::now();
-    walk += t1 - t0;
+    theirs += t1 - t0;
     recognize += t2 - t1;
   }
-  state.counters["ratio"] = double(recognize.count()) / double(walk.count());
+  state.counters["ratio"] = double(recognize.count()) / double(theirs.count());
+}
+
+void BM_RecognitionOverBareWalk(benchmark::State& state) {
+  recognition_over(state, [](nsIDOMDocument* doc) { benchmark::DoNotOptimize(qvbench::bare_walk(doc)); });
+}
+
+void BM_RecognitionOverCollection(benchmark::State& state) {
+  recognition_over(state, [](nsIDOMDocument* doc) {
+    qvext::controls::ffcontrols controls(doc);
+    benchmark::DoNotOptimize(controls.count());
+  });
 }
 
 }  // namespace
@@ -171,6 +184,7 @@ BENCHMARK(BM_RequiredCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Collection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognitionOverBareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognitionOverCollection)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return qvbench::run(argc, argv,

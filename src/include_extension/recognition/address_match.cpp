@@ -202,9 +202,9 @@ std::int32_t form_url_match(const manifests::detection& detection, const page_ad
     else if (result.refusal == refusal_t::shared_suffix)
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form checks no address and names none on '%s', under '%s' that "
                             "other sites share",
-               registrable_domain(page_parts.host).c_str(), public_suffix(page_parts.host).c_str());
+               page.site.c_str(), public_suffix(page_parts.host).c_str());
     else
-      QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the page's domain '%s' is not the form's '%s'", page_parts.domain().c_str(),
+      QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the page's domain '%s' is not the form's '%s'", page.domain.c_str(),
                form_parts.domain().c_str());
   }
   // A form that asks for the check and is left unchecked by its pattern (none, or a "[m0]:"

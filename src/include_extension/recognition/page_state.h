@@ -51,10 +51,10 @@ enum summary_flag : std::uint8_t {
 // password. The controls' records, and their labels, are left with the collection: nothing
 // reads them from a kept page state (training takes its own snapshot of the page as it is when
 // the user trains, and the page's questions read counts), while finding every control's label
-// asks the page more than collecting the controls does, and copying the records into the
-// cache and out of it at every question would cost as much again. A label found later from a
-// kept state would also need the page's elements to be alive and the page asked from wherever
-// the state is read, where the cache answers from its own copy without touching the page.
+// asks the page more than collecting the controls does, and the cache copies a kept state in
+// and out at every question. Labels found later from a kept state, instead, would need the
+// page's elements alive and the page asked wherever the state is read, where the cache now
+// answers from its own copy without touching the page.
 struct control_summary_t {
   std::uint8_t flags = 0;
   std::size_t passwords = 0;

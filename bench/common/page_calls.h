@@ -9,8 +9,9 @@
 // - collection_and_label_calls: those, and for each control the calls label discovery makes,
 //   with nothing kept (the label elements of each document, and the walk through the text
 //   beside each control, reading every text node it meets and asking every element it meets
-//   what it is): what recognition asks of the page.
-// The last two are the floors under any collection, and any recognition, on this model.
+//   what it is): what a snapshot with labels (training's) asks of the page.
+// The last two are the floors under any collection (and so under any recognition, which finds
+// no labels), and under any snapshot with labels, on this model.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,11 @@
 // reference: a bare walk of the same document model that touches every element once through
 // the same DOM interfaces. Recognition runs at every activation on the browser's user-interface
 // thread, so its cost is kept within a small multiple of the walk; BM_RecognitionOverBareWalk
-// reports that multiple as the counter "ratio". BM_RequiredCalls makes only the page calls
+// reports that multiple as the counter "ratio", and BM_RecognitionOverCollection recognition's
+// over the collection alone. BM_RequiredCalls makes only the page calls
 // recognition's rules make, with nothing kept: what no recognition on this model can go below.
+// BM_Collection collects the page's controls and nothing more: recognition's cost over it is
+// what the manifests add.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include "page_calls.h"
 #include "docmodel/page.h"
 #include "include_extension/controls/ControlKey.h"
+#include "include_extension/controls/Controls.h"
 #include "include_extension/recognition/recognizer.h"
 
 using qvext::controls::encode_key;
@@ -114,13 +118,23 @@ void BM_BareWalk(benchmark::State& state) {
   state.counters["elements"] = double(qvbench::bare_walk(doc));
 }
 
-// The page calls recognition's rules make (the collection's, and label discovery's for every
-// control), with nothing kept: the floor under any recognition of this page on this model.
+// The page calls recognition's rules make (the collection's: recognition finds no labels), with
+// nothing kept: the floor under any recognition of this page on this model.
 void BM_RequiredCalls(benchmark::State& state) {
   auto doc = shared().page.document();
-  for (auto _ : state) benchmark::DoNotOptimize(qvbench::collection_and_label_calls(doc));
-  // Visible controls and the texts their labels read: 2,000 each on this page.
-  state.counters["visible_and_texts"] = double(qvbench::collection_and_label_calls(doc));
+  for (auto _ : state) benchmark::DoNotOptimize(qvbench::collection_calls(doc));
+  state.counters["visible"] = double(qvbench::collection_calls(doc));
+}
+
+// The collection of the page's controls alone, as recognition makes it: what recognition adds
+// to it (the manifests' candidates, their address and field matches, the page state kept) is
+// the cost of recognizing beside the cost of looking at the page at all.
+void BM_Collection(benchmark::State& state) {
+  auto doc = shared().page.document();
+  for (auto _ : state) {
+    qvext::controls::ffcontrols controls(doc.get());
+    benchmark::DoNotOptimize(controls.count());
+  }
 }
 
 void BM_Recognition(benchmark::State& state) {
@@ -129,39 +143,54 @@ void BM_Recognition(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(shared().recognizer.recognize_page(doc, page_state));
   state.counters["candidates"] = double(page_state.candidates.size());
   state.counters["recognized"] = double(page_state.recognized.size());
-  state.counters["controls"] = double(page_state.summary.snapshot.size());
+  state.counters["controls"] = double(page_state.summary.controls);
 }
 
-// Both in turn in every iteration, timed apart: the counter "ratio" is recognition's time over
-// the walk's.
-void BM_RecognitionOverBareWalk(benchmark::State& state) {
+// A reference and recognition in turn in every iteration, timed apart: the counter "ratio" is
+// recognition's time over the reference's, both taken under the same load of the machine.
+template <class Reference>
+void recognition_over(benchmark::State& state, Reference reference) {
   using clock = std::chrono::steady_clock;
   auto doc = shared().page.document();
   page_state_t page_state;
-  clock::duration walk{}, recognize{};
+  clock::duration theirs{}, recognize{};
   for (auto _ : state) {
     auto t0 = clock::now();
-    benchmark::DoNotOptimize(qvbench::bare_walk(doc));
+    reference(doc.get());
     auto t1 = clock::now();
     benchmark::DoNotOptimize(shared().recognizer.recognize_page(doc, page_state));
     auto t2 = clock::now();
-    walk += t1 - t0;
+    theirs += t1 - t0;
     recognize += t2 - t1;
   }
-  state.counters["ratio"] = double(recognize.count()) / double(walk.count());
+  state.counters["ratio"] = double(recognize.count()) / double(theirs.count());
+}
+
+void BM_RecognitionOverBareWalk(benchmark::State& state) {
+  recognition_over(state, [](nsIDOMDocument* doc) { benchmark::DoNotOptimize(qvbench::bare_walk(doc)); });
+}
+
+void BM_RecognitionOverCollection(benchmark::State& state) {
+  recognition_over(state, [](nsIDOMDocument* doc) {
+    qvext::controls::ffcontrols controls(doc);
+    benchmark::DoNotOptimize(controls.count());
+  });
 }
 
 }  // namespace
 
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequiredCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Collection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recognition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognitionOverBareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognitionOverCollection)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return qvbench::run(argc, argv,
                       {
                           {"recognition, 2,000 controls, 100 manifests / bare walk", "BM_Recognition", "BM_BareWalk", 3.0},
+                          {"recognition / the collection alone, same page", "BM_Recognition", "BM_Collection", 1.3},
                           {"recognition / the calls its rules make", "BM_Recognition", "BM_RequiredCalls", 0},
                           {"the calls its rules make / bare walk", "BM_RequiredCalls", "BM_BareWalk", 0},
                       });

@@ -47,21 +47,19 @@ std::basic_string<Char> unescape_carets(std::basic_string_view<Char> text,
   return out;
 }
 
-// Decimal number at the start (blanks skipped, optional sign, stops at the first non-digit);
-// 0 when there is none.
+// Decimal number at the start (blanks skipped, stops at the first character that is not a
+// digit); 0 when there is none. A sign is not a digit: "+3" and "-3" read as 0.
 long leading_number(std::u16string_view s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r' ||
                           s[i] == u'\v' || s[i] == u'\f'))
     ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
   long value = 0;
   for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
     value = value * 10 + (s[i] - u'0');
     if (value > 1000000) break;  // far outside every accepted range
   }
-  return negative ? -value : value;
+  return value;
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ TEST(MatchPattern, ParseGivesModeTextAndOptions) {
       {u"[m0]:9:2:a", 1, u"a", 0, 2},              // selector outside 1..3 counts as 0
       {u"[m0]: 2x:  3:a", 2, u"a", 2, 3},          // blanks skipped, reading stops at a non-digit
       {u"[m0]:-2:2:a", 1, u"a", 0, 2},
+      {u"[m0]:+3:2:a", 1, u"a", 0, 2},             // a sign is not a digit: "+3" reads as 0
+      {u"[m0]:2:+2:a", 0, u"a", 2, 0},             // so a signed option turns no pattern on
+      {u"[m0]: +2: -3:a", 0, u"a", 0, 0},          // blanks before a sign change nothing
+      {u"[m0]:02:2:a", 2, u"a", 2, 2},             // leading zeros are digits
       {u"[m0]:2:2:", 2, u"", 2, 2},                // empty trailing piece
       {u"[m0]:2:2:https://x", 1, u"", 0, 0},       // five pieces: matches nothing
       {u"[m0]:2:2", 1, u"", 0, 0},

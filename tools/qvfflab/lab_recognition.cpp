@@ -107,7 +107,7 @@ ordered_json recognition_json(const recognition_run_t& run) {
   ordered_json summary;
   summary["flags"] = hex(state.summary.flags, 2);
   summary["passwordControls"] = state.summary.passwords;
-  summary["controls"] = state.summary.snapshot.size();
+  summary["controls"] = state.summary.controls;
   j["controlSummary"] = std::move(summary);
   ordered_json feedback;
   feedback["show"] = run.show_feedback;

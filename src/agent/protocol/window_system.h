@@ -82,6 +82,9 @@ class window_system_t {
   virtual bool is_window(window_handle_t window) = 0;
   // The window itself, or the first ancestor that is not a child window.
   virtual window_handle_t top_level_ancestor(window_handle_t window) = 0;
+  // The calling thread's active window (0: none), which may be another of the thread's
+  // top-level windows than the browser window, or a window that one owns (an open prompt).
+  virtual window_handle_t active_window() = 0;
   // How a window reads in a trace line.
   virtual std::string describe(window_handle_t window) = 0;
   // The calling thread's last error, as the system reports it.

@@ -242,6 +242,7 @@ class win32_window_system_t final : public window_system_t {
     return ::PostMessageW(as_window(window), message, wparam, lparam) != 0;
   }
   bool sent_from_this_thread() override { return ::InSendMessageEx(nullptr) == ISMEX_NOSEND; }
+  window_handle_t active_window() override { return as_handle(::GetActiveWindow()); }
   bool owned_by_this_process(window_handle_t window) override {
     DWORD process = 0;
     return ::GetWindowThreadProcessId(as_window(window), &process) != 0 && process == ::GetCurrentProcessId();

@@ -314,8 +314,7 @@ bool ffcontrols::form_match(const manifests::form& form, const key_table_t* fiel
   return matched > 0;
 }
 
-template <class Take>
-std::vector<control_record_t> ffcontrols::records(std::string_view text, Take take) {
+std::vector<control_record_t> ffcontrols::snapshot(std::string_view text) {
   std::vector<control_record_t> records;
   records.reserve(controls_.size());
   label_elements_cache_t labels;  // read once per document, not once per control
@@ -323,19 +322,10 @@ std::vector<control_record_t> ffcontrols::records(std::string_view text, Take ta
     // A control whose label cannot be read is still recorded, without one.
     static_cast<void>(
         ffcontrol::get_label(control.element, control.type, control.name, control.id, control.label, &labels));
-    records.push_back(take(static_cast<control_record_t&>(control)));
+    records.push_back(static_cast<const control_record_t&>(control));
     if (!text.empty()) records.back().text = std::string(text);
   }
   return records;
-}
-
-std::vector<control_record_t> ffcontrols::snapshot(std::string_view text) {
-  return records(text, [](const control_record_t& r) -> const control_record_t& { return r; });
-}
-
-std::vector<control_record_t> ffcontrols::take_snapshot(std::string_view text) {
-  index_.reset();  // it was built from the keys that leave with the records
-  return records(text, [](control_record_t& r) -> control_record_t&& { return std::move(r); });
 }
 
 bool ffcontrols::HasFirefoxControls(nsIDOMElement* element) {

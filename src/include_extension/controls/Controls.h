@@ -69,9 +69,6 @@ class ffcontrols {
   // Finds every control's label and returns copies of their records, with `text` (when not
   // empty) in each copy's reserved text.
   std::vector<control_record_t> snapshot(std::string_view text);
-  // The same records moved out of the collection, for a caller that is done with it: the
-  // controls keep their elements but lose their texts.
-  std::vector<control_record_t> take_snapshot(std::string_view text);
 
   // Fills the manifest's current form with the profile and submits when it asks to
   // (FillIn.cpp).
@@ -92,8 +89,6 @@ class ffcontrols {
   template <class Visit>
   void for_each_in_preference(Visit visit) const;
   void build_index() const;
-  template <class Take>
-  std::vector<control_record_t> records(std::string_view text, Take take);
 
   std::vector<ffcontrol> controls_;
   key_table_t table_;

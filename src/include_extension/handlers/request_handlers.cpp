@@ -390,7 +390,12 @@ void request_handlers_t::on_show_icon_settings() {
   if (address.empty()) return;
   // 0, a word or a failed read all count as prompting on.
   const int initial = services_.settings->query_flag(agent_settings::names::kShowTrainingPrompt, true) ? 0 : 2;
-  switch (services_.environment->icon_settings(context_.top_level_window(), initial)) {
+  // The dialog belongs to the window the user works in on the browser's thread, which need not
+  // be this browser window (another window, or a prompt it has open); with none active, to this
+  // browser window.
+  const window_handle_t active = windows().active_window();
+  const window_handle_t owner = active ? active : context_.top_level_window();
+  switch (services_.environment->icon_settings(owner, initial)) {
     case 1:
       services_.environment->never_prompt_at(address);
       services_.feedback->hide();

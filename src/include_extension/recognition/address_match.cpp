@@ -49,15 +49,15 @@ bool other_scheme(const address_parts_t& page, const address_parts_t& pattern) {
 }
 
 // The refusals every comparison makes before it looks at hosts and paths.
-std::optional<comparison_t> refused_scheme(const address_parts_t& page, const address_parts_t& pattern) {
-  if (names_no_site(page)) return comparison_t{match_different, refusal_t::no_site};
-  if (is_downgrade(page, pattern)) return comparison_t{match_different, refusal_t::downgrade};
-  if (other_scheme(page, pattern)) return comparison_t{match_different, refusal_t::other_scheme};
+std::optional<comparison_t> refused_scheme(const page_address_t& page, const address_parts_t& pattern) {
+  if (page.no_site) return comparison_t{match_different, refusal_t::no_site};
+  if (is_downgrade(page.parts, pattern)) return comparison_t{match_different, refusal_t::downgrade};
+  if (other_scheme(page.parts, pattern)) return comparison_t{match_different, refusal_t::other_scheme};
   return std::nullopt;
 }
 
-bool same_owner(const address_parts_t& page, const address_parts_t& pattern) {
-  return !page.host.empty() && !pattern.host.empty() && iequals_ascii(page.domain(), pattern.domain());
+bool same_owner(const page_address_t& page, const address_parts_t& pattern) {
+  return !page.parts.host.empty() && !pattern.host.empty() && iequals_ascii(page.domain, pattern.domain());
 }
 
 // Whether the two hosts look alike by their last two labels (and port) although their
@@ -91,11 +91,30 @@ bool names_domain(const manifests::detection& detection, const std::string& site
 // offered on all the others' pages: there it takes part only when one of its own addresses
 // names the page's registrable domain; elsewhere the key is one owner's, and the form keeps the
 // freedom its author gave it.
-comparison_t unchecked_match(const manifests::detection& detection, std::string_view page) {
-  const address_parts_t parts = split_address(page);
-  if (!shares_lookup_key(parts.host)) return {match_unchecked};
-  if (names_domain(detection, registrable_domain(parts.host))) return {match_unchecked};
+comparison_t unchecked_match(const manifests::detection& detection, const page_address_t& page) {
+  if (!page.shared_key) return {match_unchecked};
+  if (names_domain(detection, page.site)) return {match_unchecked};
   return {match_different, refusal_t::shared_suffix};
+}
+
+comparison_t compare_page(const page_address_t& page, std::string_view pattern) {
+  const address_parts_t form = split_address(pattern);
+  if (std::optional<comparison_t> refused = refused_scheme(page, form)) return *refused;
+  if (iequals_ascii(page.text, pattern)) return {match_exact};
+  if (iequals_ascii(page.parts.host_and_path, form.host_and_path)) return {match_host_and_path};
+  if (same_owner(page, form)) {
+    if (iequals_ascii(page.parts.path, form.path)) return {match_domain_and_path};
+    return {match_domain};
+  }
+  if (alike_by_last_labels(page.parts, form)) return {match_different, refusal_t::other_owner};
+  return {match_different};
+}
+
+comparison_t compare_page_wildcard(const page_address_t& page, std::string_view pattern) {
+  const address_parts_t form = split_address(pattern);
+  if (std::optional<comparison_t> refused = refused_scheme(page, form)) return *refused;
+  if (same_owner(page, form)) return {match_domain};
+  return {match_different, refusal_t::other_owner};
 }
 
 }  // namespace
@@ -117,35 +136,36 @@ address_parts_t split_address(std::string_view address) {
   return parts;
 }
 
+page_address_t::page_address_t(std::u16string_view address)
+    : page_address_t(std::string_view(platform::utf16_to_utf8(address))) {
+  wide.assign(address);  // the trace shows the address as the page gave it
+}
+
+page_address_t::page_address_t(std::string_view address)
+    : wide(platform::utf8_to_utf16(address)),
+      text(address),
+      parts(split_address(address)),
+      site(registrable_domain(parts.host)),
+      domain(parts.port.empty() ? site : site + ":" + parts.port),
+      no_site(names_no_site(parts)),
+      shared_key(shares_lookup_key(parts.host)) {}
+
 comparison_t compare_address(std::string_view address, std::string_view pattern) {
-  const address_parts_t page = split_address(address), form = split_address(pattern);
-  if (std::optional<comparison_t> refused = refused_scheme(page, form)) return *refused;
-  if (iequals_ascii(address, pattern)) return {match_exact};
-  if (iequals_ascii(page.host_and_path, form.host_and_path)) return {match_host_and_path};
-  if (same_owner(page, form)) {
-    if (iequals_ascii(page.path, form.path)) return {match_domain_and_path};
-    return {match_domain};
-  }
-  if (alike_by_last_labels(page, form)) return {match_different, refusal_t::other_owner};
-  return {match_different};
+  return compare_page(page_address_t(address), pattern);
 }
 
 comparison_t compare_wildcard(std::string_view address, std::string_view pattern) {
-  const address_parts_t page = split_address(address), form = split_address(pattern);
-  if (std::optional<comparison_t> refused = refused_scheme(page, form)) return *refused;
-  if (same_owner(page, form)) return {match_domain};
-  return {match_different, refusal_t::other_owner};
+  return compare_page_wildcard(page_address_t(address), pattern);
 }
 
-std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address) {
-  if (detection.web_checkurl && address.empty()) {
+std::int32_t form_url_match(const manifests::detection& detection, const page_address_t& page) {
+  if (detection.web_checkurl && page.wide.empty()) {
     QV_TRACE("  URL list is empty then compare fields only");
     return match_different;
   }
-  const std::string page = platform::utf16_to_utf8(address);
   std::string pattern;
   comparison_t result;
-  if (names_no_site(split_address(page))) {
+  if (page.no_site) {
     result = {match_different, refusal_t::no_site};
   } else if (!detection.web_checkurl) {
     result = unchecked_match(detection, page);
@@ -158,18 +178,19 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
         result = unchecked_match(detection, page);
         break;
       case 1:
-        result = compare_address(page, pattern);
+        result = compare_page(page, pattern);
         break;
       case 2:
       case 3:
-        result = compare_wildcard(page, pattern);
+        result = compare_page_wildcard(page, pattern);
         break;
       default:
         return match_none;
     }
   }
   if (tracecore::on() && result.refusal != refusal_t::none) {
-    const address_parts_t page_parts = split_address(page), form_parts = split_address(pattern);
+    const address_parts_t& page_parts = page.parts;
+    const address_parts_t form_parts = split_address(pattern);
     if (result.refusal == refusal_t::downgrade)
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form is for https, the page came over http");
     else if (result.refusal == refusal_t::no_site)
@@ -181,13 +202,15 @@ std::int32_t form_url_match(const manifests::detection& detection, std::u16strin
     else if (result.refusal == refusal_t::shared_suffix)
       QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the form checks no address and names none on '%s', under '%s' that "
                             "other sites share",
-               registrable_domain(page_parts.host).c_str(), public_suffix(page_parts.host).c_str());
+               page.site.c_str(), public_suffix(page_parts.host).c_str());
     else
-      QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the page's domain '%s' is not the form's '%s'", page_parts.domain().c_str(),
+      QV_TRACE(QV_LEVEL(0C) "  URL REFUSED: the page's domain '%s' is not the form's '%s'", page.domain.c_str(),
                form_parts.domain().c_str());
   }
-  if (result.kind == match_different)
-    QV_TRACE(QV_LEVEL(0C) "  URL DOES NOT MATCH: '%s'", dom::address_for_trace_utf8(address).c_str());
+  // A form that asks for the check and is left unchecked by its pattern (none, or a "[m0]:"
+  // pattern with the option off) did not match the address either, and is traced so.
+  if (result.kind == match_different || (detection.web_checkurl && !address_matches(result.kind)))
+    QV_TRACE(QV_LEVEL(0C) "  URL DOES NOT MATCH: '%s'", dom::address_for_trace_utf8(page.wide).c_str());
   return result.kind;
 }
 

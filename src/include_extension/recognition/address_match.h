@@ -54,6 +54,20 @@ struct address_parts_t {
 };
 address_parts_t split_address(std::string_view address);
 
+// A page's address read once, for matching every form of a recognition against it: what each
+// match would otherwise split and look up again, once per form.
+struct page_address_t {
+  explicit page_address_t(std::u16string_view address);
+  explicit page_address_t(std::string_view address);  // UTF-8
+  std::u16string wide;    // as the page gave it
+  std::string text;       // UTF-8
+  address_parts_t parts;
+  std::string site;       // the registrable domain of the host (lower case)
+  std::string domain;     // parts.domain(): the site with ":port" when there is one
+  bool no_site = false;   // the scheme is not http or https, or the address names no host
+  bool shared_key = false;  // the host lies under a suffix whose lookup key other owners share
+};
+
 // Why a comparison refused an address that the last two labels or the scheme alone would have
 // let through; shared_suffix: a form that checks no address names none on the page's site, and
 // the page lies under a suffix whose lookup key other owners share; no_site: the page's scheme
@@ -79,7 +93,10 @@ comparison_t compare_wildcard(std::string_view address, std::string_view pattern
 // that checks no address is unchecked (1), except on a page under a suffix of two labels or
 // more, where it must name the page's registrable domain in one of its addresses (else 2). On a
 // page whose scheme is not http or https every form gets 2.
-std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address);
+std::int32_t form_url_match(const manifests::detection& detection, const page_address_t& page);
+inline std::int32_t form_url_match(const manifests::detection& detection, std::u16string_view address) {
+  return form_url_match(detection, page_address_t(address));
+}
 
 // Whether a manifest may speak for the site of a page whose host is `page_host`: under a suffix
 // whose lookup key other owners share (two labels or more), only when an address of one of its

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "include_extension/controls/Control.h"
 #include "manifest/model.h"
 
 namespace qvext::recognition {
@@ -48,10 +47,18 @@ enum summary_flag : std::uint8_t {
   sf_filled = 0x04,
 };
 
+// What recognition keeps of the page's controls: how many there are and how many take a
+// password. The controls' records, and their labels, are left with the collection: nothing
+// reads them from a kept page state (training takes its own snapshot of the page as it is when
+// the user trains, and the page's questions read counts), while finding every control's label
+// asks the page more than collecting the controls does, and the cache copies a kept state in
+// and out at every question. Labels found later from a kept state, instead, would need the
+// page's elements alive and the page asked wherever the state is read, where the cache now
+// answers from its own copy without touching the page.
 struct control_summary_t {
   std::uint8_t flags = 0;
   std::size_t passwords = 0;
-  std::vector<controls::control_record_t> snapshot;  // for training, labels found
+  std::size_t controls = 0;  // the controls collected
 };
 
 struct page_state_t {

@@ -44,10 +44,11 @@ std::int32_t useit_count(const manifests::form& form) {
 // Steps 7 to 9: the address and the fields of every candidate, then the highest field score.
 std::vector<candidate_t> match_candidates(page_state_t& state, const controls::ffcontrols& controls,
                                           std::u16string_view address) {
+  const page_address_t page(address);
   std::vector<candidate_t> matched;
   for (candidate_t& c : state.candidates) {
     const manifests::form& form = state.form_of(c);
-    c.url_match = form_url_match(form.detection, address);
+    c.url_match = form_url_match(form.detection, page);
     if (!address_matches(c.url_match)) c.caption = 0;
     if (state.manifest_of(c).alien) c.flags |= cf_alien;
     if (!takes_part(c.url_match)) continue;
@@ -151,7 +152,7 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
   state.summary.flags = sf_filled;
   if (controls.has_password_field()) state.summary.flags |= sf_password | sf_password_too;
   state.summary.passwords = controls.password_field_count();
-  state.summary.snapshot = controls.take_snapshot("");  // the collection ends here
+  state.summary.controls = controls.count();
 
   if (!cache_->cached_state(document, state, true)) {
     QV_TRACE(QV_LEVEL(04) "null cached_insert.");

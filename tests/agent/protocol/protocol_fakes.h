@@ -111,6 +111,8 @@ struct fake_windows_t final : ffagent_window::window_system_t {
     while (parent_of.count(w)) w = parent_of[w];
     return w;
   }
+  window_handle_t active = 0;  // what active_window answers
+  window_handle_t active_window() override { return active; }
   std::string describe(window_handle_t w) override { return "[" + std::to_string(w) + "]"; }
   std::uint32_t last_error() override { return 5; }
   bool register_class() override {

@@ -40,9 +40,11 @@ struct environment_t final : handler_environment_t {
   std::vector<std::u16string> never_prompt;
   int choice = 0;
   std::optional<int> offered;  // the dialog's initial choice, when it ran
+  std::uintptr_t owner = 0;    // the window that owned it
   std::optional<screen_rect_t> area;
   void never_prompt_at(std::u16string_view address) override { never_prompt.emplace_back(address); }
-  int icon_settings(std::uintptr_t, int initial) override {
+  int icon_settings(std::uintptr_t owner_window, int initial) override {
+    owner = owner_window;
     offered = initial;
     return choice;
   }

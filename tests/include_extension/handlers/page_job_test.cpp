@@ -346,6 +346,34 @@ TEST_F(PageJob, TheUsersPromptChoicesChangeTheSettingTheListAndTheIcon) {
   }
 }
 
+// The icon settings dialog belongs to the window the user works in on the browser's thread,
+// not to the browser window the component was made for.
+TEST_F(PageJob, TheIconSettingsDialogIsOwnedByTheActiveWindow) {
+  constexpr window_handle_t kPrompt = 0x400, kOtherBrowserWindow = 0x500;
+  const struct {
+    const char* what;
+    window_handle_t active;
+    window_handle_t owner;
+  } cases[] = {
+      {"a prompt the browser window has open", kPrompt, kPrompt},
+      {"another browser window of the thread", kOtherBrowserWindow, kOtherBrowserWindow},
+      {"the browser window itself", kTarget, kTarget},
+      {"none active: the browser window", 0, kTarget},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    windows->live.insert({kPrompt, kOtherBrowserWindow});
+    windows->active = c.active;
+    environment->offered.reset();
+    environment->owner = 0;
+    docmodel::page_t page = login_page("https://bank.test/login");
+    activate(page);
+    menu(ffagent_window::menu_icon_settings);
+    ASSERT_TRUE(environment->offered.has_value()) << "the dialog ran";
+    EXPECT_EQ(environment->owner, c.owner);
+  }
+}
+
 TEST_F(PageJob, ListsAndDialogsNeedAPageWithAnAddress) {
   for (std::int32_t command : {ffagent_window::menu_dont_prompt_local, ffagent_window::menu_icon_settings}) {
     SCOPED_TRACE(command);

@@ -155,17 +155,21 @@ struct form_case_t {
   std::int32_t kind;
   const char* trace = nullptr;     // a line that must be traced
   bool no_mismatch_line = false;   // "URL DOES NOT MATCH" must not be traced
+  bool mismatch_line = false;      // it must be traced (as for every kind 2 not marked above)
 };
 
 const form_case_t kFormCases[] = {
     {.what = "the check is off", .checkurl = false, .murl = "https://www.example.org/", .kind = match_unchecked,
      .no_mismatch_line = true},
-    {.what = "no pattern", .murl = "", .kind = match_unchecked, .no_mismatch_line = true},
+    {.what = "checked, no pattern", .murl = "", .kind = match_unchecked,
+     .trace = "  URL DOES NOT MATCH: 'https://www.example.com/login + params ...'"},
     {.what = "a plain pattern", .murl = "https://www.example.com/login", .kind = match_host_and_path,
      .no_mismatch_line = true},
     {.what = "an empty address", .murl = "https://www.example.com/login", .address = u"", .kind = match_different,
      .trace = "  URL list is empty then compare fields only", .no_mismatch_line = true},
     {.what = "[m0] with bit 1 clear asks for no comparison", .murl = "[m0]:1:1:https^2dot;//www.example.org/",
+     .kind = match_unchecked, .mismatch_line = true},
+    {.what = "unchecked, [m0] with bit 1 clear", .checkurl = false, .murl = "[m0]:1:1:https^2dot;//www.example.org/",
      .kind = match_unchecked, .no_mismatch_line = true},
     {.what = "[m0] mode 1 compares the unescaped pattern", .murl = "[m0]:1:2:https^2dot;//www^dot;example^dot;com/login",
      .kind = match_host_and_path},
@@ -193,7 +197,9 @@ const form_case_t kFormCases[] = {
     {.what = "unchecked, naming the page's owner under the suffix", .checkurl = false,
      .murl = "https://www.bank.co.uk/login", .address = u"https://secure.bank.co.uk/other", .kind = match_unchecked,
      .no_mismatch_line = true},
-    {.what = "unchecked, [m0] wildcard naming the page's owner", .murl = "[m0]:1:1:*.bank.co.uk",
+    {.what = "checked, [m0] with bit 1 clear, naming the page's owner", .murl = "[m0]:1:1:*.bank.co.uk",
+     .address = u"https://secure.bank.co.uk/", .kind = match_unchecked, .mismatch_line = true},
+    {.what = "unchecked, [m0] wildcard naming the page's owner", .checkurl = false, .murl = "[m0]:1:1:*.bank.co.uk",
      .address = u"https://secure.bank.co.uk/", .kind = match_unchecked, .no_mismatch_line = true},
     {.what = "[m0] asking for no comparison, no address, on a user page of a hosting suffix", .murl = "[m0]:1:1:",
      .address = u"https://mallory.github.io/login", .kind = match_different},
@@ -231,7 +237,7 @@ TEST(AddressMatch, FormPatternsAsManifestsCarryThem) {
     if (c.no_mismatch_line) {
       EXPECT_FALSE(trace.contains("URL DOES NOT MATCH")) << trace.dump();
     }
-    if (!c.no_mismatch_line && c.kind == match_different) {
+    if (c.mismatch_line || (!c.no_mismatch_line && c.kind == match_different)) {
       EXPECT_TRUE(trace.contains("  URL DOES NOT MATCH: '")) << trace.dump();
     }
     EXPECT_FALSE(trace.contains("user=ann")) << "a query reached the trace";

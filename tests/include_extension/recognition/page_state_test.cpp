@@ -145,7 +145,7 @@ TEST(PageState, ResetStartsARecognitionAfresh) {
   s.state_flags = 0x80;
   s.summary.flags = sf_filled | sf_password;
   s.summary.passwords = 2;
-  s.summary.snapshot.resize(3);
+  s.summary.controls = 3;
   s.reset();
   EXPECT_TRUE(s.manifests.empty());
   EXPECT_TRUE(s.candidates.empty());
@@ -153,7 +153,7 @@ TEST(PageState, ResetStartsARecognitionAfresh) {
   EXPECT_EQ(s.state_flags, 1);
   EXPECT_EQ(s.summary.flags, 0);
   EXPECT_EQ(s.summary.passwords, 0u);
-  EXPECT_TRUE(s.summary.snapshot.empty());
+  EXPECT_EQ(s.summary.controls, 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the manifest to fill, the feedback decision and the domain shown.
 #include <gtest/gtest.h>
 
+#include "include_extension/controls/Controls.h"
 #include "include_extension/recognition/address_match.h"
 #include "recognition_fixture.h"
 #include "tracecore/test_sink.h"
@@ -55,7 +56,7 @@ TEST_F(Recognition, RecognizesTheFormWrittenForThePageAndStoresTheState) {
   EXPECT_EQ(state_.state_flags, 1);
   EXPECT_EQ(state_.summary.flags, sf_password | sf_password_too | sf_filled);
   EXPECT_EQ(state_.summary.passwords, 1u);
-  EXPECT_EQ(state_.summary.snapshot.size(), 2u) << "the user and password controls";
+  EXPECT_EQ(state_.summary.controls, 2u) << "the user and password controls";
   EXPECT_TRUE(trace.contains("Recognized 1 form(s)")) << trace.dump();
   EXPECT_TRUE(trace.contains("docid = 0x")) << trace.dump();
 
@@ -63,6 +64,31 @@ TEST_F(Recognition, RecognizesTheFormWrittenForThePageAndStoresTheState) {
   ASSERT_TRUE(h_.cache().cached_state(doc_, cached, false));
   EXPECT_EQ(cached.recognized, state_.recognized);
   EXPECT_EQ(cached.candidates, state_.candidates);
+}
+
+// Recognition asks the page what collecting its controls asks and no more: the labels that
+// training reads are found when the user trains, not at every activation.
+TEST_F(Recognition, FindsNoLabelsAndKeepsNoRecords) {
+  docmodel::page_t page = login_page(kUrl);
+  auto& form = page.top().body().add("form", {{"name", "more"}});
+  form.add("label", {{"for", "pin"}}).add_text("PIN");
+  form.add("input", {{"type", "text"}, {"id", "pin"}});
+  form.add("p").add_text("Remember me");
+  form.add("input", {{"type", "checkbox"}, {"name", "keep"}});
+  h_.manifests.push_back(manifest_of({login_form(kUrl)}, "example.xml"));
+  const char* const kLabelCalls[] = {"nsIDOMNode::GetPreviousSibling", "nsIDOMNode::GetNextSibling",
+                                     "nsIDOMNode::GetNodeValue", "nsIDOMNode::GetFirstChild",
+                                     "nsIDOMNode::GetLastChild", "nsIDOMNode::GetParentNode"};
+  page.reset_calls();
+  controls::ffcontrols alone(page.document());
+  ASSERT_EQ(alone.count(), 4u);
+  std::vector<std::uint64_t> collection;
+  for (const char* call : kLabelCalls) collection.push_back(page.calls(call));
+  page.reset_calls();
+  EXPECT_TRUE(recognize(page));
+  for (std::size_t i = 0; i < std::size(kLabelCalls); ++i)
+    EXPECT_EQ(page.calls(kLabelCalls[i]), collection[i]) << kLabelCalls[i];
+  EXPECT_EQ(state_.summary.controls, 4u);
 }
 
 TEST_F(Recognition, CandidatesAreNumberedAcrossManifests) {

@@ -10,12 +10,12 @@
 #include <cstdint>
 
 #include "include_extension/documents/document_tracker.h"
+#include "platform/window_handle.h"
 #include "xpcom/nsISupports.h"
 
 namespace qvext {
 
-// A window handle's value (HWND on Windows).
-using window_handle_t = std::uintptr_t;
+using platform::window_handle_t;
 
 class handler_context_t {
  public:

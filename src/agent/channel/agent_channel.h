@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window_handle.h"
+
 namespace agent_channel {
 
-using window_handle_t = std::uintptr_t;
+using platform::window_handle_t;
 
 // Bytes received from the Agent. They may carry credentials (the profile of a fill-in), so
 // the buffer is wiped when the holder lets go of it.

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/window_handle.h"
+
 namespace ffagent_window {
 
-using window_handle_t = std::uintptr_t;
+using platform::window_handle_t;
 
 class ffcomm_t;
 

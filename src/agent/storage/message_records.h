@@ -12,10 +12,11 @@
 
 #include "agent/storage/in_mem_storage.h"
 #include "platform/secret.h"
+#include "platform/window_handle.h"
 
 namespace ffactions {
 
-using window_handle_t = std::uintptr_t;
+using platform::window_handle_t;
 using rect32_t = serialization::StorageNamed::InMemStorageSpace::rect32_t;
 
 // --- Records of the action requests ----------------------------------------------------------

@@ -11,8 +11,9 @@ namespace {
 class feedback_link_t final : public ffagent_window::feedback_link_t {
  public:
   explicit feedback_link_t(std::shared_ptr<feedback_display_t> display) : display_(std::move(display)) {}
-  void create(ffagent_window::window_handle_t target, ffagent_window::icon_command_fn run_command) override {
-    display_->create(target, std::move(run_command));
+  void create(ffagent_window::window_handle_t target, ffagent_window::window_handle_t message_window,
+              ffagent_window::icon_command_fn run_command) override {
+    display_->create(target, message_window, std::move(run_command));
   }
   void destroy() override { display_->destroy(); }
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
@@ -39,8 +40,8 @@ class fingers_refreshing_feedback_t final : public feedback_display_t {
  public:
   fingers_refreshing_feedback_t(std::shared_ptr<feedback_display_t> display, std::weak_ptr<live_handlers_t> live)
       : display_(std::move(display)), live_(std::move(live)) {}
-  void create(std::uintptr_t top_level_window, icon_command_fn run_command) override {
-    display_->create(top_level_window, std::move(run_command));
+  void create(std::uintptr_t top_level_window, std::uintptr_t message_window, icon_command_fn run_command) override {
+    display_->create(top_level_window, message_window, std::move(run_command));
   }
   void destroy() override { display_->destroy(); }
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {

@@ -50,7 +50,7 @@ struct page_states_t final : page_state_cache_t {
 struct feedback_t final : feedback_display_t {
   std::vector<std::string> calls;
   bool create_throws = false;
-  void create(std::uintptr_t, icon_command_fn) override {
+  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {
     calls.push_back("create");
     if (create_throws) throw std::runtime_error("no feedback image");
   }

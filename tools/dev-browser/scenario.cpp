@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +17,7 @@
 #include "docmodel/snapshot.h"
 #include "icon_menu.h"
 #include "include_extension/controls/Controls.h"
+#include "platform/gui_counts_win32.h"
 #include "platform/utf.h"
 #include "qvfflab/page_picture.h"
 #include "xpcom/ns_string.h"
@@ -165,7 +167,7 @@ bool scenario_t::step(const std::vector<std::string>& w) {
                       cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
                       cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
                       cmd != "menu-command" && cmd != "agent-action" && cmd != "timed" && cmd != "hook" &&
-                      cmd != "picture" && cmd != "window" && cmd != "select-window" && cmd != "close-window";
+                      cmd != "picture" && cmd != "window" && cmd != "select-window" && cmd != "close-window" && cmd != "resources";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -210,6 +212,16 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       const bool closed = host_.close_window(arg(1));
       if (closed) windows_.erase(arg(1));
       return closed;
+    } else if (cmd == "resources") {  // what the process holds, for long runs that look for leaks
+      DWORD handles = 0;
+      ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+      const platform::win32::gui_counts_t gui = platform::win32::gui_counts();
+      PROCESS_MEMORY_COUNTERS_EX memory{};
+      memory.cb = sizeof memory;
+      ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+      std::printf("resources handles=%lu gdi=%lu user=%lu private_kb=%llu\n", static_cast<unsigned long>(handles),
+                  static_cast<unsigned long>(gui.gdi), static_cast<unsigned long>(gui.user),
+                  static_cast<unsigned long long>(memory.PrivateUsage / 1024));
     } else if (cmd == "marks") {
       std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {

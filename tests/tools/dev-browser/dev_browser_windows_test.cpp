@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/utf.h"
-#include "qvoset/settings_store_win32.h"
 #include "testing/dev_installation_win32.h"
+#include "testing/scoped_setting_win32.h"
 #include "testing/templates_folder_win32.h"
 #include "testing/windows_path.h"
 #include "tools/dev-agent/dev_agent_process.h"
@@ -31,22 +31,7 @@ std::size_t count_of(const std::string& out, const std::string& what) {
   return n;
 }
 
-// Sets a product setting for the test's lifetime and restores what was there.
-class scoped_setting_t {
- public:
-  scoped_setting_t(std::wstring name, const std::wstring& value) : name_(std::move(name)) {
-    had_ = SUCCEEDED(qvoset::read_setting(name_, old_));
-    qvoset::write_setting(name_, value);
-  }
-  ~scoped_setting_t() { had_ ? qvoset::write_setting(name_, old_) : qvoset::remove_setting(name_); }
-  scoped_setting_t(const scoped_setting_t&) = delete;
-  scoped_setting_t& operator=(const scoped_setting_t&) = delete;
-
- private:
-  std::wstring name_;
-  std::wstring old_;
-  bool had_ = false;
-};
+using qvtest::scoped_setting_t;
 
 // Each window has its own component and its own documents: a name means the document of the
 // window steps act on; each component makes its own message window; closing a window releases

@@ -1,7 +1,6 @@
 #include "scenario.h"
 
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <charconv>
@@ -61,6 +60,31 @@ docmodel::element_t* element_of(docmodel::page_t& page, const std::string& id_or
   for (docmodel::document_t* d : page.documents())
     if (docmodel::element_t* e = find_element(*d, name)) return e;
   return nullptr;
+}
+
+// The process's kernel handles and committed private memory. Where the system does not count
+// the handles (Wine answers 0), the handle values that name a live handle are counted; the
+// private memory is the committed private pages, walked region by region.
+struct process_holdings_t {
+  DWORD handles = 0;
+  std::uint64_t private_bytes = 0;
+};
+
+process_holdings_t process_holdings() {
+  process_holdings_t held;
+  if (!::GetProcessHandleCount(::GetCurrentProcess(), &held.handles) || held.handles == 0) {
+    held.handles = platform::win32::probe_handles(4, 4, [](std::uintptr_t h) {
+      DWORD flags = 0;
+      return ::GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags) != FALSE;
+    });
+  }
+  MEMORY_BASIC_INFORMATION region{};
+  for (const char* at = nullptr; ::VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) held.private_bytes += region.RegionSize;
+    if (region.RegionSize == 0) break;
+  }
+  return held;
 }
 
 }  // namespace
@@ -167,7 +191,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
                       cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
                       cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
                       cmd != "menu-command" && cmd != "agent-action" && cmd != "timed" && cmd != "hook" &&
-                      cmd != "picture" && cmd != "window" && cmd != "select-window" && cmd != "close-window" && cmd != "resources";
+                      cmd != "picture" && cmd != "window" && cmd != "select-window" && cmd != "close-window" &&
+                      cmd != "resources";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -213,15 +238,11 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       if (closed) windows_.erase(arg(1));
       return closed;
     } else if (cmd == "resources") {  // what the process holds, for long runs that look for leaks
-      DWORD handles = 0;
-      ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+      const process_holdings_t held = process_holdings();
       const platform::win32::gui_counts_t gui = platform::win32::gui_counts();
-      PROCESS_MEMORY_COUNTERS_EX memory{};
-      memory.cb = sizeof memory;
-      ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
-      std::printf("resources handles=%lu gdi=%lu user=%lu private_kb=%llu\n", static_cast<unsigned long>(handles),
+      std::printf("resources handles=%lu gdi=%lu user=%lu private_kb=%llu\n", static_cast<unsigned long>(held.handles),
                   static_cast<unsigned long>(gui.gdi), static_cast<unsigned long>(gui.user),
-                  static_cast<unsigned long long>(memory.PrivateUsage / 1024));
+                  static_cast<unsigned long long>(held.private_bytes / 1024));
     } else if (cmd == "marks") {
       std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {

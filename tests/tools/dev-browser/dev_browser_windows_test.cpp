@@ -33,6 +33,15 @@ std::size_t count_of(const std::string& out, const std::string& what) {
 
 using qvtest::scoped_setting_t;
 
+// The steps that start the component of the selected window against the Agent and show it the
+// fixture page as document NAME.
+std::string start_with_page(const std::string& name, const char* page) {
+  return "initialize\n"
+         "wait-until agent-message 10000\n"
+         "page " + name + " " + fixture_page(page) + "\n"
+         "activate " + name + "\n";
+}
+
 // Each window has its own component and its own documents: a name means the document of the
 // window steps act on; each component makes its own message window; closing a window releases
 // its component alone.
@@ -98,17 +107,11 @@ TEST(DevBrowserWindows, APageNeverPromptedInOneWindowIsNotPromptedInAnother) {
   ASSERT_TRUE(agent.started()) << agent.problem();
   DWORD exit_code = 99;
   const std::string out = qvtest::run_dev_browser(
-      "initialize\n"
-      "wait-until agent-message 10000\n"
-      "page c " + fixture_page("search-and-login.xml") + "\n"
-      "activate c\n"
+      start_with_page("c", "search-and-login.xml") +
       "echo main offers training\n"
       "menu-command 29006 8000\n"
-      "window two\n"
-      "initialize\n"
-      "wait-until agent-message 10000\n"
-      "page b " + fixture_page("table-login.xml") + "\n"
-      "activate b\n"
+      "window two\n" +
+      start_with_page("b", "table-login.xml") +
       "echo two never prompts\n"
       "menu-command 29006 8000\n"
       "select-window main\n"
@@ -142,15 +145,9 @@ TEST(DevBrowserWindows, AnIconsMenuAsksAndRunsItsOwnWindowsComponent) {
   ASSERT_TRUE(agent.started()) << agent.problem();
   DWORD exit_code = 99;
   const std::string out = qvtest::run_dev_browser(
-      "initialize\n"
-      "wait-until agent-message 10000\n"
-      "page a " + fixture_page("table-login.xml") + "\n"
-      "activate a\n"
-      "window two\n"
-      "initialize\n"
-      "wait-until agent-message 10000\n"
-      "page b " + fixture_page("search-and-login.xml") + "\n"
-      "activate b\n"
+      start_with_page("a", "table-login.xml") +
+      "window two\n" +
+      start_with_page("b", "search-and-login.xml") +
       "select-window main\n"
       "activate a\n"
       "actions a\n"

@@ -55,6 +55,15 @@ class prompt_list_t final : public qvext::recognition::prompt_list_t {
   textfiles::dont_prompt_store_t store_;
 };
 
+// One list for the whole process, loaded when the first browser window is made: a page added
+// in one window is not offered for training in any other. Its own channel is used only under
+// the store's lock, so windows on other threads may ask and add at once.
+std::shared_ptr<prompt_list_t> process_prompt_list(std::uint32_t manifest_message) {
+  static const std::shared_ptr<prompt_list_t> list =
+      std::make_shared<prompt_list_t>(agent_channel::make_win32_channel(), manifest_message, process_settings());
+  return list;
+}
+
 // Several forms recognized: the user picks one in the form-selection dialog, owned by the
 // browser's active window. Each list item stands for its recognized record by position.
 class form_dialog_chooser_t final : public qvext::recognition::form_chooser_t {
@@ -152,7 +161,7 @@ CExtensionImpl::options_t component_options() {
         std::make_shared<manifest_locations::shared_lookup_table_t>(),
         manifest_locations::manifest_folders(manifest_locations::process_template_locations().roots(),
                                              agent_settings::read_installation_dir()));
-    auto prompt_list = std::make_shared<prompt_list_t>(services.channel, windows->messages().agent_manifest, settings);
+    auto prompt_list = process_prompt_list(windows->messages().agent_manifest);
     sources.prompt_list = prompt_list;
     services.settings = settings;
     services.environment = std::make_shared<handler_environment_t>(prompt_list, settings);

@@ -99,8 +99,9 @@ fficon_t::fficon_t(feedback_config_t config) : config_(std::move(config)) {
 
 fficon_t::~fficon_t() { destroy(); }
 
-void fficon_t::create(std::uintptr_t top_level_window, qvext::icon_command_fn run_command) {
+void fficon_t::create(std::uintptr_t top_level_window, std::uintptr_t message_window, qvext::icon_command_fn run_command) {
   target_ = reinterpret_cast<HWND>(top_level_window);
+  if (message_window != 0) config_.message_window = message_window;
   run_command_ = std::move(run_command);
   image_ = load_feedback_image(config_.resources);
   BITMAP info{};

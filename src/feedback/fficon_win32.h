@@ -50,7 +50,7 @@ class fficon_t final : public qvext::feedback_display_t,
   ~fficon_t() override;
 
   // qvext::feedback_display_t
-  void create(std::uintptr_t top_level_window, qvext::icon_command_fn run_command) override;
+  void create(std::uintptr_t top_level_window, std::uintptr_t message_window, qvext::icon_command_fn run_command) override;
   void destroy() override;
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override;

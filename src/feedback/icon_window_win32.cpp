@@ -196,7 +196,9 @@ void icon_window_t::hide_balloon() {
 }
 
 HWND icon_window_t::find_message_window() {
-  if (HWND own = host_.own_message_window(); own && ::IsWindow(own)) return own;
+  // An icon with a message window of its own asks that one alone: another browser window's on
+  // the same thread would answer for another page.
+  if (HWND own = host_.own_message_window()) return ::IsWindow(own) ? own : nullptr;
   HWND target = host_.target_window();
   if (!target || !::IsWindow(target)) return nullptr;
   const DWORD thread = ::GetWindowThreadProcessId(target, nullptr);

@@ -79,8 +79,9 @@ class icon_window_t final : public icon_effects_t, public std::enable_shared_fro
   void set_domain(std::wstring domain) { domain_ = std::move(domain); }
   std::vector<extra_item_t>& extra_items() noexcept { return extra_items_; }
 
-  // The message window that answers the menu's questions: the owner's own, else the
-  // message-only window of the browser window's thread whose class begins with "QV_LocalAgent".
+  // The message window that answers the menu's questions: the owner's own (null when it is no
+  // live window), else, when the owner has none, the message-only window of the browser
+  // window's thread whose class begins with "QV_LocalAgent".
   HWND command_window();
 
   // icon_effects_t

@@ -35,7 +35,7 @@ class no_quick_links_t final : public quick_links_t {
 
 class no_feedback_t final : public feedback_display_t {
  public:
-  void create(std::uintptr_t, icon_command_fn) override {}
+  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {}
   void destroy() override {}
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}

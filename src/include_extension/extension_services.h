@@ -98,10 +98,11 @@ using icon_command_fn = std::function<void(std::int32_t command)>;
 class feedback_display_t {
  public:
   virtual ~feedback_display_t() = default;
-  // Creates the icon for the browser's top-level window; its menu's commands and its double
-  // click go to `run_command` until destroy. Throws a std::runtime_error when the feedback
-  // image cannot be loaded, which fails the message window's creation.
-  virtual void create(std::uintptr_t top_level_window, icon_command_fn run_command) = 0;
+  // Creates the icon for the browser's top-level window; its menu asks `message_window` (the
+  // component's own) for the page's state, and its commands and its double click go to
+  // `run_command` until destroy. Throws a std::runtime_error when the feedback image cannot be
+  // loaded, which fails the message window's creation.
+  virtual void create(std::uintptr_t top_level_window, std::uintptr_t message_window, icon_command_fn run_command) = 0;
   // Hides and destroys the icon window; nothing happens when there is none.
   virtual void destroy() = 0;
   // A message of the browser window (WM_ACTIVATE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGED) that the

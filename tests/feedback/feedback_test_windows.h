@@ -107,7 +107,6 @@ struct feedback_fixture_t {
     config.settings = settings;
     config.flags = flags;
     config.resources = branding.get();
-    config.message_window = reinterpret_cast<std::uintptr_t>(messages.get());
     config.page = page;
     config.track_menu = [this](HMENU popup, POINT, HWND) {
       menus_tracked.push_back(describe_menu(popup));
@@ -117,7 +116,8 @@ struct feedback_fixture_t {
     icon = std::make_unique<fficon_t>(config);
   }
   void create() {
-    icon->create(reinterpret_cast<std::uintptr_t>(browser.top.get()), [this](std::int32_t command) {
+    icon->create(reinterpret_cast<std::uintptr_t>(browser.top.get()), reinterpret_cast<std::uintptr_t>(messages.get()),
+                 [this](std::int32_t command) {
       commands.push_back(command);
       if (on_command) on_command(command);
     });

@@ -26,7 +26,7 @@ TEST(FeedbackDisplay, AMissingImageFailsCreation) {
   qvtest::browser_window_t browser;
   fficon_t icon(feedback_config_t{});
   try {
-    icon.create(reinterpret_cast<std::uintptr_t>(browser.top.get()), nullptr);
+    icon.create(reinterpret_cast<std::uintptr_t>(browser.top.get()), 0, nullptr);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "feedback image is missing");
@@ -143,7 +143,7 @@ TEST(FeedbackDisplay, AnInactiveOrHiddenBrowserWindowShowsNoIcon) {
 TEST(FeedbackDisplay, AMarkedTargetMustBeItsParentsFirstChild) {
   feedback_fixture_t f;
   fficon_t icon(feedback_config_t{.resources = f.branding.get()});
-  icon.create(reinterpret_cast<std::uintptr_t>(f.browser.content), nullptr);
+  icon.create(reinterpret_cast<std::uintptr_t>(f.browser.content), 0, nullptr);
   ASSERT_TRUE(icon.visibility_check()) << "a visible child of the foreground window";
   ::SetPropW(f.browser.content, L"QVMAX_WinID", reinterpret_cast<HANDLE>(274));
   ::SetWindowPos(f.browser.content, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -420,6 +420,32 @@ TEST(FeedbackDisplay, TheMessageWindowIsFoundByClassWhenNotGiven) {
   EXPECT_EQ(f.icon->icon()->drawn_frame(), 6) << "the page-trained answer came from the window found";
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
   EXPECT_EQ(f.menus_tracked.size(), 1u);
+}
+
+// Two browser windows on one thread, each with its icon and its component's message window: each
+// icon asks its own window about its page, and one whose window has gone asks no other.
+TEST(FeedbackDisplay, EachIconAsksOnlyItsOwnMessageWindow) {
+  feedback_fixture_t first;
+  feedback_fixture_t second;
+  first.create();
+  second.create();
+  first.messages.trained = true;
+  second.messages.trained = false;
+  EXPECT_EQ(first.icon->icon()->command_window(), first.messages.get());
+  EXPECT_EQ(second.icon->icon()->command_window(), second.messages.get());
+  ::SetForegroundWindow(first.browser.top.get());
+  pump(20);
+  first.icon->show(u"bank.example", 0);
+  EXPECT_EQ(first.icon->icon()->drawn_frame(), 6) << "the page-trained answer came from the first window's own";
+
+  tracecore::testing::capture_t trace;
+  HWND gone = first.messages.get();
+  ::DestroyWindow(gone);
+  EXPECT_EQ(first.icon->icon()->command_window(), nullptr);
+  EXPECT_TRUE(trace.contains("NOCOMWINFORMENU")) << trace.dump();
+  ::SendMessageW(first.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
+  pump(20);
+  EXPECT_TRUE(first.menus_tracked.empty()) << "no menu from the other window's answers";
 }
 
 TEST(FeedbackDisplay, TheTrainingPromptCounterIsConsumedWhenAnUntrainedPageShows) {

@@ -3,42 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "feedback/feedback_test_windows.h"
+#include "platform/gui_counts_win32.h"
 
 namespace feedback {
 namespace {
 
-struct gui_counts_t {
-  DWORD gdi = 0;
-  DWORD user = 0;
-};
-
-// Live handles of a kind, found by probing every handle index with a zero upper word, which the
-// handle tables of Wine take for "whatever the generation". Used where the system does not
-// count the process's objects itself (Wine answers 0 to GetGuiResources).
-template <class IsLive>
-DWORD probe_handles(unsigned first, unsigned step, IsLive&& is_live) {
-  DWORD n = 0;
-  for (unsigned v = first; v <= 0xFFFF; v += step) {
-    if (is_live(static_cast<std::uintptr_t>(v))) ++n;
-  }
-  return n;
-}
-
-gui_counts_t gui_counts() {
-  gui_counts_t counts{::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS),
-                      ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS)};
-  if (counts.gdi == 0) {
-    counts.gdi = probe_handles(1, 1, [](std::uintptr_t h) {
-      return ::GetObjectType(reinterpret_cast<HGDIOBJ>(h)) != 0;
-    });
-  }
-  if (counts.user == 0) {
-    counts.user = probe_handles(0x20, 2, [](std::uintptr_t h) {
-      return ::IsWindow(reinterpret_cast<HWND>(h)) || ::IsMenu(reinterpret_cast<HMENU>(h));
-    });
-  }
-  return counts;
-}
+using platform::win32::gui_counts;
+using platform::win32::gui_counts_t;
 
 // The counts see a leak: without this the cycle tests below could not fail.
 TEST(FeedbackResources, TheCountsSeeLeakedObjects) {

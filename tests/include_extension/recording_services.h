@@ -50,7 +50,7 @@ struct recording_services_t : qvext::recognition_t,
     calls.push_back("on_profile_link");
   }
   void fill_in_at_activation(nsISupports*, nsISupports*) override { calls.push_back("quicklink_fillin"); }
-  void create(std::uintptr_t, qvext::icon_command_fn) override { calls.push_back("feedback create"); }
+  void create(std::uintptr_t, std::uintptr_t, qvext::icon_command_fn) override { calls.push_back("feedback create"); }
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }

@@ -27,6 +27,7 @@
 #include "platform/utf.h"
 #include "qvoset/settings_store_win32.h"
 #include "testing/dev_installation_win32.h"
+#include "testing/scoped_setting_win32.h"
 #include "testing/templates_folder_win32.h"
 #include "testing/windows_path.h"
 #include "tools/dev-agent/dev_agent_process.h"
@@ -77,22 +78,7 @@ std::map<std::wstring, std::wstring> settings_snapshot() {
   return out;
 }
 
-// A product setting given a value for one test, and put back as it was when the object goes.
-class scoped_setting_t {
- public:
-  scoped_setting_t(std::wstring name, const std::wstring& value) : name_(std::move(name)) {
-    had_ = SUCCEEDED(qvoset::read_setting(name_, old_));
-    qvoset::write_setting(name_, value);
-  }
-  ~scoped_setting_t() { had_ ? qvoset::write_setting(name_, old_) : qvoset::remove_setting(name_); }
-  scoped_setting_t(const scoped_setting_t&) = delete;
-  scoped_setting_t& operator=(const scoped_setting_t&) = delete;
-
- private:
-  std::wstring name_;
-  std::wstring old_;
-  bool had_ = false;
-};
+using qvtest::scoped_setting_t;
 
 // The hostile program in a process of its own; an attack that keeps what it made has printed
 // "ready" by the time the constructor returns.

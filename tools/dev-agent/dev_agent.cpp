@@ -525,6 +525,8 @@ void agent_t::on_reply_window(const CInMemStorage& st, received_t&) {
   ffactions::reply_window_t request;
   ffactions::decode(st, request);
   reply_window_ = reinterpret_cast<HWND>(request.reply_to_window);
+  if (std::find(announced_.begin(), announced_.end(), reply_window_) == announced_.end())
+    announced_.push_back(reply_window_);
   const std::size_t n = announcements_++;
   const std::int32_t version =
       options_.versions.empty() ? options_.version : options_.versions[std::min(n, options_.versions.size() - 1)];
@@ -545,7 +547,8 @@ void agent_t::on_fillin_request(const CInMemStorage& st, received_t& r) {
     after_ack_.push_back([this, id = request.request_id] { send_aborted(id, "no profile for the manifest"); });
     return;
   }
-  after_ack_.push_back([this, request, profile = *chosen, index = chosen - profiles_.data()] {
+  after_ack_.push_back([this, request, profile = *chosen, index = chosen - profiles_.data(),
+                        to = announced_window(request.target_window)] {
     ffactions::data_notice_t answer;
     answer.request_id = request.request_id + (options_.fault == fault_t::wrong_request_id ? 1 : 0);
     answer.data.operation = 3;  // prepare fill-in data
@@ -561,7 +564,8 @@ void agent_t::on_fillin_request(const CInMemStorage& st, received_t& r) {
                 {{"requestID", answer.request_id},
                  {"profile", index},
                  {"profile_name", profile.name},
-                 {"items", answer.data.items.size()}});
+                 {"items", answer.data.items.size()}},
+                to);
   });
 }
 
@@ -705,14 +709,20 @@ void agent_t::post_action(std::int32_t action, const char* name) {
   log_.write(line);
 }
 
-void agent_t::send_notice(std::int32_t notice, const CInMemStorage& st, json entry) {
+HWND agent_t::announced_window(std::uintptr_t window) const {
+  const auto it = std::find(announced_.begin(), announced_.end(), reinterpret_cast<HWND>(window));
+  return it != announced_.end() && ::IsWindow(*it) ? *it : nullptr;
+}
+
+void agent_t::send_notice(std::int32_t notice, const CInMemStorage& st, json entry, HWND to) {
+  if (!to) to = reply_window_;
   CInMemStorage::block_t block;
   const std::size_t length = st.serialize(block);
   auto* view = static_cast<std::uint8_t*>(agent_block_view_.get());
-  json line = {{"event", "notice"}, {"notice", notice}, {"window", reinterpret_cast<std::intptr_t>(reply_window_)}};
+  json line = {{"event", "notice"}, {"notice", notice}, {"window", reinterpret_cast<std::intptr_t>(to)}};
   for (const auto& [key, value] : entry.items()) line[key] = value;
   line["length"] = length;
-  if (!reply_window_) {
+  if (!to) {
     line["refused"] = "no browser window has announced itself with block code 6";
     log_.write(line);
     return;
@@ -729,7 +739,7 @@ void agent_t::send_notice(std::int32_t notice, const CInMemStorage& st, json ent
     line["fault"] = fault_text(options_.fault);
   }
   platform::store_le32(view, word);
-  const BOOL posted = ::PostMessageW(reply_window_, registered(L"WM_QV_AGENT_REQUEST"), notice, 0);
+  const BOOL posted = ::PostMessageW(to, registered(L"WM_QV_AGENT_REQUEST"), notice, 0);
   line["posted"] = posted != 0;
   log_.write(line);
 }

@@ -137,9 +137,12 @@ class agent_t {
   void send_aborted(std::uint32_t request_id, const char* why);
   // Posts an action request to the browser window, as the Agent's hook does.
   void post_action(std::int32_t action, const char* name);
-  // Leaves the storage in "BLOCK_TO_FF" and posts the notice to the browser's reply window.
+  // Leaves the storage in "BLOCK_TO_FF" and posts the notice to `to`, or without one to the
+  // browser window that announced itself last.
   void send_notice(std::int32_t notice, const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st,
-                   nlohmann::ordered_json entry);
+                   nlohmann::ordered_json entry, HWND to = nullptr);
+  // The browser window a request names, when it has announced itself; else null (the last).
+  HWND announced_window(std::uintptr_t window) const;
 
   std::string message_name(UINT message) const;
   UINT registered(const wchar_t* name) const;
@@ -166,8 +169,10 @@ class agent_t {
   nlohmann::ordered_json lookup_entry_;
   std::vector<nlohmann::ordered_json> warnings_;  // logged after the start entry
 
-  // The browser windows that announced themselves with block code 6; notices go to the last.
+  // The browser windows that announced themselves with block code 6; notices answering a
+  // request go to the window it names, the others to the last.
   HWND reply_window_ = nullptr;
+  std::vector<HWND> announced_;
   std::size_t announcements_ = 0;
   std::size_t transfers_taken_ = 0;
   // Run on the serving thread once the current transfer is acknowledged.

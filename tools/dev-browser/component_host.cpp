@@ -1,5 +1,6 @@
 #include "component_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -32,8 +33,16 @@ struct forwarded_record_t {
 };
 
 std::uint64_t g_agent_messages = 0;
-HWND g_browser_window = nullptr;
 std::atomic<std::uint64_t> g_replies{0};
+
+// One of this program's browser windows (any of them: each has a component of its own).
+bool is_browser_window(HWND window) {
+  DWORD process = 0;
+  if (!window || !::IsWindow(window) || !::GetWindowThreadProcessId(window, &process)) return false;
+  wchar_t cls[64] = {};
+  ::GetClassNameW(window, cls, 64);
+  return process == ::GetCurrentProcessId() && std::wstring(cls) == L"MozillaUIWindowClass";
+}
 
 constexpr wchar_t kReplyClass[] = L"DevBrowserReplyWindow";
 
@@ -42,7 +51,7 @@ LRESULT CALLBACK reply_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   static const UINT fillin_reply = ::RegisterWindowMessageW(L"WM_QV_FBVIEW_FILLINREPLY");
   static const UINT check_reply = ::RegisterWindowMessageW(L"WM_QV_FBVIEW_CHECKLOGONREPLY");
   if (message == fillin_reply || message == check_reply) {
-    const bool from_browser = reinterpret_cast<HWND>(wparam) == g_browser_window;
+    const bool from_browser = is_browser_window(reinterpret_cast<HWND>(wparam));
     std::printf("reply %s code=%d window=%s\n", message == fillin_reply ? "WM_QV_FBVIEW_FILLINREPLY" : "WM_QV_FBVIEW_CHECKLOGONREPLY",
                 int(lparam), from_browser ? "browser" : "other");
     std::fflush(stdout);
@@ -96,7 +105,7 @@ LRESULT CALLBACK stand_in_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
   if (message == messages().hook_ffwm && lparam) {
     const auto* record = reinterpret_cast<const forwarded_record_t*>(lparam);
     if (const char* name = agent_message_name(record->message)) {
-      bool from_browser = record->window == std::uint32_t(reinterpret_cast<std::uintptr_t>(g_browser_window));
+      bool from_browser = is_browser_window(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(record->window)));
       std::printf("client got %s window=%s wParam=0x%X lParam=0x%X\n", name, from_browser ? "browser" : "other",
                   unsigned(record->wparam), unsigned(record->lparam));
       std::fflush(stdout);
@@ -139,8 +148,9 @@ component_host_t::~component_host_t() {
 }
 
 HWND component_host_t::component_window() const {
-  if (!top_) return nullptr;
-  HWND client = static_cast<HWND>(::GetPropW(top_.get(), kClientProperty));
+  HWND top = top_level();
+  if (!top) return nullptr;
+  HWND client = static_cast<HWND>(::GetPropW(top, kClientProperty));
   return client && ::IsWindow(client) ? client : nullptr;
 }
 
@@ -168,20 +178,100 @@ HWND component_host_t::reply_window() {
 
 std::uint64_t component_host_t::replies_received() noexcept { return g_replies.load(); }
 
-bool component_host_t::create_windows() {
+std::unique_ptr<component_host_t::browser_window_t> component_host_t::make_window(const std::string& name) {
   ensure_class(L"MozillaUIWindowClass", &browser_window_proc);
-  top_.reset(make(L"MozillaUIWindowClass", L"Development browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, 40,
-                  40, 900, 640));
-  if (!top_) return false;
-  g_browser_window = top_.get();
+  auto window = std::make_unique<browser_window_t>();
+  window->name = name;
+  const int offset = 30 * static_cast<int>(windows_.size() % 8);
+  window->top.reset(make(L"MozillaUIWindowClass", L"Development browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr,
+                         40 + offset, 40 + offset, 900, 640));
+  if (!window->top) return nullptr;
   RECT client{};
-  ::GetClientRect(top_.get(), &client);
-  content_ = make(L"MozillaContentWindowClass", L"", WS_CHILD | WS_VISIBLE, 0, top_.get(), 0, 60, client.right,
-                  client.bottom - 60);
+  ::GetClientRect(window->top.get(), &client);
+  window->content = make(L"MozillaContentWindowClass", L"", WS_CHILD | WS_VISIBLE, 0, window->top.get(), 0, 60,
+                         client.right, client.bottom - 60);
   // The window that draws the page inside the content window.
-  if (content_) make(L"MozillaWindowClass", L"", WS_CHILD | WS_VISIBLE, 0, content_, 0, 0, client.right, client.bottom - 60);
-  std::printf("windows top=%p content=%p\n", static_cast<void*>(top_.get()), static_cast<void*>(content_));
-  return content_ != nullptr;
+  if (window->content)
+    make(L"MozillaWindowClass", L"", WS_CHILD | WS_VISIBLE, 0, window->content, 0, 0, client.right, client.bottom - 60);
+  if (!window->content) return nullptr;
+  return window;
+}
+
+component_host_t::browser_window_t* component_host_t::find_window(const std::string& name) const {
+  for (const auto& w : windows_)
+    if (w->name == name) return w.get();
+  return nullptr;
+}
+
+bool component_host_t::create_windows() {
+  auto window = make_window("main");
+  if (!window) return false;
+  std::printf("windows top=%p content=%p\n", static_cast<void*>(window->top.get()), static_cast<void*>(window->content));
+  current_ = window.get();
+  windows_.push_back(std::move(window));
+  return true;
+}
+
+bool component_host_t::open_window(const std::string& name) {
+  if (name.empty() || find_window(name)) {
+    std::printf("error: window: '%s' is no new window name\n", name.c_str());
+    return false;
+  }
+  if (!factory_) {
+    std::printf("error: window: no component factory\n");
+    return false;
+  }
+  auto window = make_window(name);
+  if (!window) {
+    std::printf("error: window: cannot create the browser windows\n");
+    return false;
+  }
+  std::printf("window %s top=%p\n", name.c_str(), static_cast<void*>(window->top.get()));
+  const nsresult rv = factory_->CreateInstance(nullptr, IQVAgentClient::kIID, getter_AddRefs(window->client));
+  print_rv("CreateInstance", rv);
+  current_ = window.get();
+  windows_.push_back(std::move(window));
+  pump();
+  return NS_SUCCEEDED(rv) && current_->client;
+}
+
+bool component_host_t::select_window(const std::string& name) {
+  browser_window_t* window = find_window(name);
+  if (!window) {
+    std::printf("error: select-window: no window '%s'\n", name.c_str());
+    return false;
+  }
+  current_ = window;
+  // As the user brings the window to the front: it is the foreground window again.
+  ::SetForegroundWindow(window->top.get());
+  pump();
+  std::printf("window %s selected\n", name.c_str());
+  return true;
+}
+
+bool component_host_t::close_window(const std::string& name) {
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w->name == name; });
+  if (it == windows_.end()) {
+    std::printf("error: close-window: no window '%s'\n", name.c_str());
+    return false;
+  }
+  release_client(**it);
+  if (current_ == it->get()) current_ = nullptr;
+  windows_.erase(it);
+  pump();
+  std::printf("window %s closed\n", name.c_str());
+  return true;
+}
+
+const std::string& component_host_t::window_name() const noexcept {
+  static const std::string none;
+  return current_ ? current_->name : none;
+}
+
+void component_host_t::release_client(browser_window_t& window) {
+  if (!window.client) return;
+  IQVAgentClient* raw = window.client.detach();
+  std::printf("Release count=%u\n", unsigned(raw->Release()));
 }
 
 bool component_host_t::load(const std::filesystem::path& dll) {
@@ -197,16 +287,14 @@ bool component_host_t::load(const std::filesystem::path& dll) {
   rv = module_->GetClassObject(nullptr, qvagentclient::kClassID, nsIFactory::kIID, getter_AddRefs(factory_));
   print_rv("GetClassObject", rv);
   if (NS_FAILED(rv) || !factory_) return false;
-  rv = factory_->CreateInstance(nullptr, IQVAgentClient::kIID, getter_AddRefs(client_));
+  if (!current_) return false;
+  rv = factory_->CreateInstance(nullptr, IQVAgentClient::kIID, getter_AddRefs(current_->client));
   print_rv("CreateInstance", rv);
-  return NS_SUCCEEDED(rv) && client_;
+  return NS_SUCCEEDED(rv) && current_->client;
 }
 
 void component_host_t::release_component() {
-  if (client_) {
-    IQVAgentClient* raw = client_.detach();
-    std::printf("Release count=%u\n", unsigned(raw->Release()));
-  }
+  for (auto& window : windows_) release_client(*window);
   factory_ = nullptr;
   if (module_) {
     PRBool can_unload = PR_FALSE;
@@ -218,11 +306,11 @@ void component_host_t::release_component() {
 }
 
 void component_host_t::drop_reference() {
-  if (!client_) {
+  if (!current_ || !current_->client) {
     std::printf("error: drop-reference: no component\n");
     return;
   }
-  IQVAgentClient* raw = client_.detach();
+  IQVAgentClient* raw = current_->client.detach();
   std::printf("Release count=%u\n", unsigned(raw->Release()));
   PRBool can_unload = PR_FALSE;
   if (module_) module_->CanUnload(nullptr, &can_unload);
@@ -231,13 +319,17 @@ void component_host_t::drop_reference() {
 }
 
 bool component_host_t::open_prompt() {
-  prompt_.reset(make(L"MozillaDialogClass", L"Authentication Required", WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE,
-                     WS_EX_DLGMODALFRAME, top_.get(), 200, 200, 360, 180));
-  if (prompt_) make(L"MozillaWindowClass", L"", WS_CHILD | WS_VISIBLE, 0, prompt_.get(), 0, 0, 360, 180);
-  return bool(prompt_);
+  if (!current_) return false;
+  auto& prompt = current_->prompt;
+  prompt.reset(make(L"MozillaDialogClass", L"Authentication Required", WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE,
+                    WS_EX_DLGMODALFRAME, current_->top.get(), 200, 200, 360, 180));
+  if (prompt) make(L"MozillaWindowClass", L"", WS_CHILD | WS_VISIBLE, 0, prompt.get(), 0, 0, 360, 180);
+  return bool(prompt);
 }
 
-void component_host_t::close_prompt() { prompt_.reset(); }
+void component_host_t::close_prompt() {
+  if (current_) current_->prompt.reset();
+}
 
 bool component_host_t::open_agent_window() {
   agent_.reset(make(qvext::windows::kAgentWindowName, qvext::windows::kAgentWindowName, WS_OVERLAPPED, 0, nullptr, 0,
@@ -248,17 +340,20 @@ bool component_host_t::open_agent_window() {
 void component_host_t::close_agent_window() { agent_.reset(); }
 
 bool component_host_t::open_stand_in_client() {
-  if (!top_) return false;
+  if (!current_) return false;
   ensure_class(kStandInClass, &stand_in_proc);
-  stand_in_client_.reset(::CreateWindowExW(0, kStandInClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                           ::GetModuleHandleW(nullptr), nullptr));
-  if (!stand_in_client_) return false;
-  return ::SetPropW(top_.get(), kClientProperty, stand_in_client_.get()) != FALSE;
+  auto& client = current_->stand_in_client;
+  client.reset(::CreateWindowExW(0, kStandInClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr));
+  if (!client) return false;
+  return ::SetPropW(current_->top.get(), kClientProperty, client.get()) != FALSE;
 }
 
 void component_host_t::close_stand_in_client() {
-  if (top_ && ::GetPropW(top_.get(), kClientProperty) == stand_in_client_.get()) ::RemovePropW(top_.get(), kClientProperty);
-  stand_in_client_.reset();
+  if (!current_) return;
+  HWND top = current_->top.get();
+  if (::GetPropW(top, kClientProperty) == current_->stand_in_client.get()) ::RemovePropW(top, kClientProperty);
+  current_->stand_in_client.reset();
 }
 
 void component_host_t::pump() {
@@ -292,9 +387,10 @@ bool component_host_t::pump_until(std::uint32_t ms, const std::function<bool()>&
 std::uint64_t component_host_t::agent_messages_forwarded() noexcept { return g_agent_messages; }
 
 std::string component_host_t::marks() const {
-  if (!top_) return "no browser window";
-  HWND client = static_cast<HWND>(::GetPropW(top_.get(), kClientProperty));
-  const auto hook_loaded = reinterpret_cast<std::uintptr_t>(::GetPropW(top_.get(), L"QVMAX_HkLoaded"));
+  HWND top = top_level();
+  if (!top) return "no browser window";
+  HWND client = static_cast<HWND>(::GetPropW(top, kClientProperty));
+  const auto hook_loaded = reinterpret_cast<std::uintptr_t>(::GetPropW(top, L"QVMAX_HkLoaded"));
   return "QVMAX_FFClient=" + class_of(client) + " QVMAX_HkLoaded=" + std::to_string(hook_loaded);
 }
 

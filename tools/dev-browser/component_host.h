@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "xpcom/IQVAgentClient.h"
 #include "platform/win32_raii.h"
@@ -36,11 +38,23 @@ class component_host_t {
   component_host_t(const component_host_t&) = delete;
   component_host_t& operator=(const component_host_t&) = delete;
 
-  // Creates the browser window ("MozillaUIWindowClass") and its content window.
+  // Creates the first browser window, "main" ("MozillaUIWindowClass"), and its content window.
   bool create_windows();
-  // Loads the library and creates the component; prints each step's result.
+  // Loads the library and creates the component of the first browser window; prints each
+  // step's result.
   bool load(const std::filesystem::path& dll);
-  // Releases the component (printing the count Release returns) and the module.
+  // Another browser window with a component of its own, as the browser makes one per window;
+  // later steps act on it. Prints "window NAME top=HEX" and "CreateInstance rv=...".
+  bool open_window(const std::string& name);
+  // Makes the named browser window the one later steps act on, and brings it to the front.
+  bool select_window(const std::string& name);
+  // Releases the named window's component (printing the count Release returns) and destroys
+  // the window, as closing a browser window does; no window is selected afterwards when it was.
+  bool close_window(const std::string& name);
+  // The name of the window steps act on ("" when none is).
+  const std::string& window_name() const noexcept;
+  // Releases every window's component (printing the count each Release returns) and the
+  // module.
   void release_component();
   // Releases only this program's reference to the component, as a page's script may make the
   // browser do while the component is busy: prints "Release count=N" and then whether the
@@ -48,9 +62,9 @@ class component_host_t {
   // component is alive. The library stays loaded.
   void drop_reference();
 
-  IQVAgentClient* client() const noexcept { return client_.get(); }
-  HWND top_level() const noexcept { return top_.get(); }
-  HWND content() const noexcept { return content_; }
+  IQVAgentClient* client() const noexcept { return current_ ? current_->client.get() : nullptr; }
+  HWND top_level() const noexcept { return current_ ? current_->top.get() : nullptr; }
+  HWND content() const noexcept { return current_ ? current_->content : nullptr; }
 
   // A prompt as the browser shows it: caption, modal frame, owned by the browser window.
   bool open_prompt();
@@ -90,15 +104,28 @@ class component_host_t {
   std::string marks() const;
 
  private:
+  // One browser window with its component.
+  struct browser_window_t {
+    std::string name;
+    platform::win32::unique_window top;
+    HWND content = nullptr;
+    platform::win32::unique_window prompt;
+    platform::win32::unique_window stand_in_client;
+    nsCOMPtr<IQVAgentClient> client;
+  };
+  // Creates a browser window's windows (the first at the usual place, later ones offset).
+  std::unique_ptr<browser_window_t> make_window(const std::string& name);
+  browser_window_t* find_window(const std::string& name) const;
+  // Releases the window's component, printing "Release count=N".
+  static void release_client(browser_window_t& window);
+
   platform::win32::unique_module library_;
   nsCOMPtr<nsIModule> module_;
   nsCOMPtr<nsIFactory> factory_;
-  nsCOMPtr<IQVAgentClient> client_;
-  platform::win32::unique_window top_;
-  HWND content_ = nullptr;
-  platform::win32::unique_window prompt_;
+  // In the order they were opened; the library outlives every component in them.
+  std::vector<std::unique_ptr<browser_window_t>> windows_;
+  browser_window_t* current_ = nullptr;
   platform::win32::unique_window agent_;
-  platform::win32::unique_window stand_in_client_;
   // The reply window's thread owns the window; closing it ends the thread.
   std::atomic<HWND> reply_window_{nullptr};
   std::thread reply_thread_;

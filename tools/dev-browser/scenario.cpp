@@ -16,6 +16,7 @@
 #include "docmodel/snapshot.h"
 #include "icon_menu.h"
 #include "include_extension/controls/Controls.h"
+#include "platform/gui_counts_win32.h"
 #include "platform/utf.h"
 #include "qvfflab/page_picture.h"
 #include "xpcom/ns_string.h"
@@ -61,6 +62,31 @@ docmodel::element_t* element_of(docmodel::page_t& page, const std::string& id_or
   return nullptr;
 }
 
+// The process's kernel handles and committed private memory. Where the system does not count
+// the handles (Wine answers 0), the handle values that name a live handle are counted; the
+// private memory is the committed private pages, walked region by region.
+struct process_holdings_t {
+  DWORD handles = 0;
+  std::uint64_t private_bytes = 0;
+};
+
+process_holdings_t process_holdings() {
+  process_holdings_t held;
+  if (!::GetProcessHandleCount(::GetCurrentProcess(), &held.handles) || held.handles == 0) {
+    held.handles = platform::win32::probe_handles(4, 4, [](std::uintptr_t h) {
+      DWORD flags = 0;
+      return ::GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags) != FALSE;
+    });
+  }
+  MEMORY_BASIC_INFORMATION region{};
+  for (const char* at = nullptr; ::VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) held.private_bytes += region.RegionSize;
+    if (region.RegionSize == 0) break;
+  }
+  return held;
+}
+
 }  // namespace
 
 scenario_t::scenario_t(component_host_t& host) : host_(host), browser_(new browser_object_t) {}
@@ -69,13 +95,13 @@ scenario_t::~scenario_t() = default;
 
 nsISupports* scenario_t::document(const std::string& name) {
   if (name == "null") return nullptr;
-  auto it = documents_.find(name);
-  return it == documents_.end() ? nullptr : it->second.get();
+  auto it = documents().documents.find(name);
+  return it == documents().documents.end() ? nullptr : it->second.get();
 }
 
 docmodel::page_t* scenario_t::page(const std::string& name) {
-  auto it = pages_.find(name);
-  if (it != pages_.end()) return &it->second;
+  auto it = documents().pages.find(name);
+  if (it != documents().pages.end()) return &it->second;
   std::printf("error: no document '%s'\n", name.c_str());
   return nullptr;
 }
@@ -114,7 +140,7 @@ std::string action_json(const std::string& doc_name, const docmodel::action_t& a
 
 void scenario_t::print_actions(const std::string& name, docmodel::page_t& page, bool json) {
   const auto& actions = page.actions();
-  std::size_t& shown = actions_shown_[name];
+  std::size_t& shown = documents().actions_shown[name];
   for (; shown < actions.size(); ++shown) {
     const docmodel::action_t& a = actions[shown];
     if (json)
@@ -156,7 +182,7 @@ bool scenario_t::step(const std::vector<std::string>& w) {
   const std::string& cmd = w[0];
   auto arg = [&](std::size_t i) -> std::string { return i < w.size() ? w[i] : std::string(); };
   auto need_doc = [&](std::size_t i) -> bool {
-    if (arg(i) == "null" || documents_.count(arg(i))) return true;
+    if (arg(i) == "null" || documents().documents.count(arg(i))) return true;
     std::printf("error: no document '%s'\n", arg(i).c_str());
     return false;
   };
@@ -165,7 +191,8 @@ bool scenario_t::step(const std::vector<std::string>& w) {
                       cmd != "attr" && cmd != "echo" && cmd != "pump" && cmd != "forget" && cmd != "actions" &&
                       cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
                       cmd != "menu-command" && cmd != "agent-action" && cmd != "timed" && cmd != "hook" &&
-                      cmd != "picture";
+                      cmd != "picture" && cmd != "window" && cmd != "select-window" && cmd != "close-window" &&
+                      cmd != "resources";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
@@ -173,24 +200,26 @@ bool scenario_t::step(const std::vector<std::string>& w) {
 
   try {
     if (cmd == "page") {  // page NAME SNAPSHOT-FILE
-      pages_.insert_or_assign(arg(1), docmodel::load_snapshot(std::filesystem::u8path(arg(2))));
-      documents_[arg(1)] = pages_.at(arg(1)).document();
+      window_documents_t& d = documents();
+      d.pages.insert_or_assign(arg(1), docmodel::load_snapshot(std::filesystem::u8path(arg(2))));
+      d.documents[arg(1)] = d.pages.at(arg(1)).document();
       std::printf("page %s loaded\n", arg(1).c_str());
     } else if (cmd == "blank") {  // blank NAME URL
-      pages_.insert_or_assign(arg(1), docmodel::page_t(arg(2)));
-      documents_[arg(1)] = pages_.at(arg(1)).document();
+      window_documents_t& d = documents();
+      d.pages.insert_or_assign(arg(1), docmodel::page_t(arg(2)));
+      d.documents[arg(1)] = d.pages.at(arg(1)).document();
       std::printf("page %s created\n", arg(1).c_str());
     } else if (cmd == "prompt-doc") {  // prompt-doc NAME: the document of a prompt (not HTML)
       docmodel::page_t page("about:blank", false);
       auto& doc = page.core().new_document(u"chrome://global/content/commonDialog.xul", nullptr, false);
       doc.root("window");
-      documents_[arg(1)] = doc.primary();
-      pages_.insert_or_assign(arg(1), std::move(page));
+      documents().documents[arg(1)] = doc.primary();
+      documents().pages.insert_or_assign(arg(1), std::move(page));
       std::printf("page %s created\n", arg(1).c_str());
     } else if (cmd == "forget") {
-      documents_.erase(arg(1));
-      pages_.erase(arg(1));
-      actions_shown_.erase(arg(1));
+      documents().documents.erase(arg(1));
+      documents().pages.erase(arg(1));
+      documents().actions_shown.erase(arg(1));
     } else if (cmd == "prompt") {  // prompt open|close
       if (arg(1) == "open") std::printf("prompt %s\n", host_.open_prompt() ? "open" : "failed");
       else host_.close_prompt(), std::printf("prompt closed\n");
@@ -200,6 +229,20 @@ bool scenario_t::step(const std::vector<std::string>& w) {
     } else if (cmd == "client") {  // client open|close: the stand-in message window
       if (arg(1) == "open") std::printf("client %s\n", host_.open_stand_in_client() ? "open" : "failed");
       else host_.close_stand_in_client(), std::printf("client closed\n");
+    } else if (cmd == "window") {  // window NAME: another browser window, with its own component
+      return host_.open_window(arg(1));
+    } else if (cmd == "select-window") {  // select-window NAME: later steps act on that window
+      return host_.select_window(arg(1));
+    } else if (cmd == "close-window") {  // close-window NAME: its component released, its documents dropped
+      const bool closed = host_.close_window(arg(1));
+      if (closed) windows_.erase(arg(1));
+      return closed;
+    } else if (cmd == "resources") {  // what the process holds, for long runs that look for leaks
+      const process_holdings_t held = process_holdings();
+      const platform::win32::gui_counts_t gui = platform::win32::gui_counts();
+      std::printf("resources handles=%lu gdi=%lu user=%lu private_kb=%llu\n", static_cast<unsigned long>(held.handles),
+                  static_cast<unsigned long>(gui.gdi), static_cast<unsigned long>(gui.user),
+                  static_cast<unsigned long long>(held.private_bytes / 1024));
     } else if (cmd == "marks") {
       std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {
@@ -247,7 +290,7 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       if (on_action) {
         docmodel::page_t* p = page(arg(2));
         if (!p) return false;
-        const std::size_t& shown = actions_shown_[arg(2)];
+        const std::size_t& shown = documents().actions_shown[arg(2)];
         happened = component_host_t::pump_until(*ms, [&] { return p->actions().size() > shown; });
       } else {
         const std::uint64_t before = component_host_t::agent_messages_forwarded();
@@ -548,8 +591,7 @@ bool scenario_t::picture(const std::vector<std::string>& w) {
 
 void scenario_t::finish() {
   host_.release_component();
-  documents_.clear();
-  pages_.clear();
+  windows_.clear();
   browser_ = nullptr;
   std::printf("docmodel.live=%llu\n", static_cast<unsigned long long>(docmodel::live_objects()));
 }

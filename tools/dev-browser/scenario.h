@@ -46,12 +46,18 @@ class scenario_t {
   // Draws the page's controls and what a fill-in wrote into them (the page lab's picture).
   bool picture(const std::vector<std::string>& words);
 
+  // The documents of one browser window: a name means the document of the window steps act on.
+  struct window_documents_t {
+    std::map<std::string, docmodel::page_t> pages;
+    std::map<std::string, nsCOMPtr<nsIDOMDocument>> documents;
+    // Per page, how many of its actions "actions" has printed.
+    std::map<std::string, std::size_t> actions_shown;
+  };
+  window_documents_t& documents() { return windows_[host_.window_name()]; }
+
   component_host_t& host_;
   nsCOMPtr<nsISupports> browser_;
-  std::map<std::string, docmodel::page_t> pages_;
-  std::map<std::string, nsCOMPtr<nsIDOMDocument>> documents_;
-  // Per page, how many of its actions "actions" has printed.
-  std::map<std::string, std::size_t> actions_shown_;
+  std::map<std::string, window_documents_t> windows_;
 };
 
 }  // namespace devbrowser

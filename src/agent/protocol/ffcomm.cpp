@@ -123,7 +123,7 @@ bool ffcomm_t::create_window(window_handle_t target, window_handle_t agent_windo
       return false;
     }
     message_window_ = created;
-    links_.feedback->create(target_, [this](std::int32_t command) { run_icon_command(command); });
+    links_.feedback->create(target_, message_window_, [this](std::int32_t command) { run_icon_command(command); });
     if (!windows().set_property(target_, kHookLoadedProperty, 1)) {
       QV_TRACE_ERROR("setHKLOADED", tracecore::status_from_last_error(windows().last_error()));
     }

@@ -131,8 +131,10 @@ class feedback_link_t {
  public:
   virtual ~feedback_link_t() = default;
   // Throws when the display cannot be made (its image is missing): creation fails then. The
-  // icon runs its menu's commands and its double click through `run_command`, until destroy.
-  virtual void create(window_handle_t target, icon_command_fn run_command) = 0;
+  // icon asks `message_window` (this window's, not another browser window's on the same
+  // thread) for its menu's state and runs its menu's commands and its double click through
+  // `run_command`, until destroy.
+  virtual void create(window_handle_t target, window_handle_t message_window, icon_command_fn run_command) = 0;
   virtual void destroy() = 0;
   virtual void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
   virtual void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) = 0;

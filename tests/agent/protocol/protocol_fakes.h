@@ -165,7 +165,9 @@ struct fake_feedback_t final : ffagent_window::feedback_link_t {
   std::vector<std::string> calls;
   bool create_throws = false;
   ffagent_window::icon_command_fn run_command;  // what the icon would call, until destroy
-  void create(window_handle_t target, ffagent_window::icon_command_fn run) override {
+  window_handle_t message_window = 0;  // the window the icon would ask about its menu
+  void create(window_handle_t target, window_handle_t window, ffagent_window::icon_command_fn run) override {
+    message_window = window;
     calls.push_back("create " + std::to_string(target));
     if (create_throws) throw std::runtime_error("no feedback image");
     run_command = std::move(run);

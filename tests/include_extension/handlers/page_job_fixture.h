@@ -69,7 +69,7 @@ struct environment_t final : handler_environment_t {
 
 struct feedback_t final : feedback_display_t {
   std::vector<std::string> calls;
-  void create(std::uintptr_t, icon_command_fn) override {}
+  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {}
   void destroy() override {}
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}

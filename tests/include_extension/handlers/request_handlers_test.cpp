@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ struct page_states_t final : page_state_cache_t {
 struct feedback_t final : feedback_display_t {
   std::vector<std::string> calls;
   bool create_throws = false;
-  void create(std::uintptr_t, icon_command_fn) override {
+  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {
     calls.push_back("create");
     if (create_throws) throw std::runtime_error("no feedback image");
   }
@@ -282,6 +283,53 @@ TEST(AgentLink, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
   EXPECT_FALSE(services.message_window->alive());
   EXPECT_EQ(display->calls.back(), "destroy");
   EXPECT_FALSE(windows->has_property(kTarget, ffagent_window::kClientProperty));
+}
+
+// Recognition that wants the icon shown for every page.
+struct showing_recognition_t final : recognition_t {
+  bool update_page_state(nsISupports*) override { return true; }
+  bool feedback_decision(nsISupports*, int& mode) override {
+    mode = 1;
+    return true;
+  }
+  std::u16string web_domain_name(nsISupports*) override { return u"bank.test"; }
+  page_facts_t page_facts(nsISupports*) override { return {}; }
+  std::optional<manifests::manifest> recognized_manifest(nsISupports*) override { return std::nullopt; }
+};
+
+// The icon shows from two places: the browser's activation (through services.feedback) and the
+// Agent's "cacheupdated" request (inside the message window). Both must ask the Agent about
+// enrolled fingers first, or the menu offers what the user cannot do.
+TEST(AgentLink, EveryShowAsksAboutFingersAlsoTheOneOfCacheUpdated) {
+  auto windows = std::make_shared<qvtest::fake_windows_t>();
+  windows->live = {kTarget, kAgent};
+  auto display = std::make_shared<feedback_t>();
+  documents::document_tracker_t tracker(&next_tick);
+  docmodel::page_t page{"https://bank.test/login"};
+  ASSERT_TRUE(tracker.activate(page.document()));
+  bool present = true;
+  handler_context_t context(tracker, present, kTarget, kAgent);
+
+  extension_services_t services;
+  services.channel = std::make_shared<qvtest::fake_channel_t>();
+  services.feedback = display;
+  services.recognition = std::make_shared<showing_recognition_t>();
+  install_agent_link(services, windows);
+  ASSERT_TRUE(services.message_window->create(context));
+  window_handle_t window = windows->get_property(kTarget, ffagent_window::kClientProperty);
+  auto* comm = reinterpret_cast<ffagent_window::ffcomm_t*>(windows->get_property(window, ffagent_window::kThisProperty));
+  ASSERT_NE(comm, nullptr);
+
+  windows->sent.clear();
+  ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), windows->numbers.action_request, 0, 4};
+  comm->window_procedure(windows->numbers.hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+  EXPECT_EQ(display->calls.back(), "show");
+  EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
+
+  windows->sent.clear();
+  services.feedback->show(u"bank.test", 1);
+  EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
+  services.message_window->destroy();
 }
 
 TEST(AgentLink, WithoutTheAgentNothingIsCreated) {

@@ -27,7 +27,7 @@ constexpr char kUrl[] = "https://login.example.com/signin";
 class feedback_log_t final : public feedback_display_t {
  public:
   std::vector<std::string> calls;
-  void create(std::uintptr_t, icon_command_fn) override {}
+  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {}
   void destroy() override {}
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}

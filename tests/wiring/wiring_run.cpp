@@ -278,8 +278,8 @@ class icon_t final : public feedback_display_t {
   std::vector<std::string> calls;
   icon_command_fn run_command;
 
-  void create(std::uintptr_t top_level_window, icon_command_fn run) override {
-    calls.push_back("create " + hex(top_level_window));
+  void create(std::uintptr_t top_level_window, std::uintptr_t message_window, icon_command_fn run) override {
+    calls.push_back("create " + hex(top_level_window) + " message window " + hex(message_window));
     run_command = std::move(run);
   }
   void destroy() override {

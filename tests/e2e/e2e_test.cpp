@@ -478,8 +478,10 @@ TEST(EndToEnd, DataForAnotherDocumentFillsNothing) {
                                                       "uninitialize\n",
                                                   exit_code);
   EXPECT_EQ(exit_code, 0u) << out;
-  EXPECT_TRUE(in_order(out, {"reply WM_QV_FBVIEW_FILLINREPLY code=50", "forwarded WM_QV_AGENT_REQUEST wParam=0x4",
-                             "value a username value= checked"}));
+  // The reply to the browser's own window is posted to it while the Agent posts its data: either
+  // may come first. Both come before the field is read.
+  EXPECT_TRUE(in_order(out, {"reply WM_QV_FBVIEW_FILLINREPLY code=50", "value a username value= checked"}));
+  EXPECT_TRUE(in_order(out, {"forwarded WM_QV_AGENT_REQUEST wParam=0x4", "value a username value= checked"}));
   const auto data = notices(agent, 4);
   ASSERT_EQ(data.size(), 1u) << "the data was sent\n" << out;
   EXPECT_FALSE(has_prefix(actions_of(out, "a"), "value ")) << out;

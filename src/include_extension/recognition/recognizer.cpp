@@ -27,7 +27,7 @@ class no_manifests_t final : public manifest_source_t {
   }
 };
 
-class empty_prompt_list_t final : public prompt_list_t {
+class empty_dont_prompt_list_t final : public dont_prompt_list_t {
  public:
   bool listed(std::u16string_view) override { return false; }
 };
@@ -74,7 +74,7 @@ std::vector<candidate_t> match_candidates(page_state_t& state, const controls::f
 page_recognizer_t::page_recognizer_t(std::shared_ptr<CPageStateCache> cache, recognizer_sources_t sources)
     : cache_(std::move(cache)), sources_(std::move(sources)) {
   if (!sources_.manifests) sources_.manifests = std::make_shared<no_manifests_t>();
-  if (!sources_.prompt_list) sources_.prompt_list = std::make_shared<empty_prompt_list_t>();
+  if (!sources_.prompt_list) sources_.prompt_list = std::make_shared<empty_dont_prompt_list_t>();
   if (!sources_.chooser) sources_.chooser = std::make_shared<no_choice_t>();
 }
 

@@ -29,7 +29,7 @@ namespace qvext::recognition {
 // on the don't-prompt list, no settings (every read fails), no choice among several forms.
 struct recognizer_sources_t {
   std::shared_ptr<manifest_source_t> manifests = nullptr;
-  std::shared_ptr<prompt_list_t> prompt_list = nullptr;
+  std::shared_ptr<dont_prompt_list_t> prompt_list = nullptr;
   std::shared_ptr<agent_settings::settings_t> settings = nullptr;
   std::shared_ptr<form_chooser_t> chooser = nullptr;
 };

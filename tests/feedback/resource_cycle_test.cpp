@@ -66,7 +66,7 @@ TEST(FeedbackResources, CyclesDoNotGrowTheGdiAndUserObjectCounts) {
   }
   testing::pump(50);
   const gui_counts_t before = gui_counts();
-  f.icon->show(u"bank.example", 0);
+  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
   for (int i = 0; i < 2000; ++i) state_cycle(f, i);
   for (int i = 0; i < 150; ++i) show_hide_cycle(f, i);
   testing::pump(50);
@@ -83,7 +83,7 @@ TEST(FeedbackResources, CreateAndDestroyCyclesReleaseTheIconWindow) {
   const gui_counts_t before = gui_counts();
   for (int i = 0; i < 500; ++i) {
     f.create();
-    f.icon->show(u"bank.example", 0);
+    f.icon->show(u"bank.example", qvext::feedback_mode::trained);
     f.icon->on_finger_activity(0x0507, 0);
     f.icon->destroy();
   }

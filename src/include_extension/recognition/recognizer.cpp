@@ -210,15 +210,15 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(nsISup
   return recognized_manifest(state);
 }
 
-bool page_recognizer_t::feedback_decision(nsISupports* active_document, int& mode) {
+bool page_recognizer_t::feedback_decision(nsISupports* active_document, feedback_mode& mode) {
   QV_SCOPE("CExtensionImpl::isShowFeedback");
-  mode = 0;
+  mode = feedback_mode::trained;
   if (cache_->page_is_trained(active_document)) return true;
   // A value that is 0, not a number or missing counts as on, like a failed read.
   const bool prompt = sources_.settings ? sources_.settings->query_flag(u"show_training_prompt", true) : true;
   if (!prompt) return false;
   if (cache_->screen_is_password_change(active_document)) {
-    mode = 2;
+    mode = feedback_mode::password_change;
     return true;
   }
   nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(active_document);
@@ -234,7 +234,7 @@ bool page_recognizer_t::feedback_decision(nsISupports* active_document, int& mod
   if (sources_.prompt_list->listed(address)) return false;
   controls::ffcontrols controls(doc);
   if (!controls.has_password_field()) return false;
-  mode = 1;
+  mode = feedback_mode::training_prompt;
   return true;
 }
 

@@ -50,7 +50,7 @@ class page_recognizer_t final : public recognition_t {
 
   // recognition_t
   bool update_page_state(nsISupports* active_document) override;
-  bool feedback_decision(nsISupports* active_document, int& mode) override;
+  bool feedback_decision(nsISupports* active_document, feedback_mode& mode) override;
   std::u16string web_domain_name(nsISupports* active_document) override;
   page_facts_t page_facts(nsISupports* active_document) override;
   std::optional<manifests::manifest> recognized_manifest(nsISupports* active_document) override;

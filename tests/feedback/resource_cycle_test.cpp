@@ -38,7 +38,7 @@ TEST(FeedbackResources, TheCountsSeeLeakedObjects) {
 // Shown and hidden with the page and the browser window's activation, with a balloon and the
 // menu built each time.
 void show_hide_cycle(testing::feedback_fixture_t& f, int i) {
-  f.icon->show(u"bank.example", i % 3);
+  f.icon->show(u"bank.example", qvext::feedback_mode(i % 3));  // each mode in turn
   f.icon->icon()->show_balloon_text(L"Place your finger on the sensor");
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONUP, 0, MAKELPARAM(16, 16));

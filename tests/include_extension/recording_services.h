@@ -19,7 +19,7 @@ struct recording_services_t : qvext::recognition_t,
                            qvext::controls::control_detection_t {
   std::vector<std::string> calls;
   bool show_feedback = false;
-  feedback_mode decided_mode = feedback_mode::trained;
+  qvext::feedback_mode decided_mode = qvext::feedback_mode::trained;
   bool window_alive = false;
   bool has_controls = false;
   std::vector<std::uint32_t> erased;
@@ -30,7 +30,7 @@ struct recording_services_t : qvext::recognition_t,
     calls.push_back(doc ? "recognize" : "recognize(null)");
     return false;
   }
-  bool feedback_decision(nsISupports*, feedback_mode& mode) override {
+  bool feedback_decision(nsISupports*, qvext::feedback_mode& mode) override {
     mode = decided_mode;
     return show_feedback;
   }
@@ -54,7 +54,7 @@ struct recording_services_t : qvext::recognition_t,
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, feedback_mode mode) override {
+  void show(const std::u16string&, qvext::feedback_mode mode) override {
     calls.push_back("show " + std::to_string(int(mode)));
   }
   bool alive() override { return window_alive; }

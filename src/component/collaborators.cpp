@@ -37,9 +37,9 @@ std::shared_ptr<agent_settings::settings_t> process_settings() {
 }
 
 // The don't-prompt list; saving it goes through the Agent, which owns the file.
-class prompt_list_t final : public qvext::recognition::prompt_list_t {
+class agent_dont_prompt_list_t final : public qvext::recognition::dont_prompt_list_t {
  public:
-  prompt_list_t(std::shared_ptr<agent_channel::channel_t> channel, std::uint32_t manifest_message,
+  agent_dont_prompt_list_t(std::shared_ptr<agent_channel::channel_t> channel, std::uint32_t manifest_message,
                 std::shared_ptr<agent_settings::settings_t> settings)
       : channel_(std::move(channel)),
         settings_(std::move(settings)),
@@ -58,9 +58,10 @@ class prompt_list_t final : public qvext::recognition::prompt_list_t {
 // One list for the whole process, loaded when the first browser window is made: a page added
 // in one window is not offered for training in any other. Its own channel is used only under
 // the store's lock, so windows on other threads may ask and add at once.
-std::shared_ptr<prompt_list_t> process_prompt_list(std::uint32_t manifest_message) {
-  static const std::shared_ptr<prompt_list_t> list =
-      std::make_shared<prompt_list_t>(agent_channel::make_win32_channel(), manifest_message, process_settings());
+std::shared_ptr<agent_dont_prompt_list_t> process_prompt_list(std::uint32_t manifest_message) {
+  static const std::shared_ptr<agent_dont_prompt_list_t> list =
+      std::make_shared<agent_dont_prompt_list_t>(agent_channel::make_win32_channel(), manifest_message,
+                                                 process_settings());
   return list;
 }
 
@@ -100,7 +101,8 @@ class form_dialog_chooser_t final : public qvext::recognition::form_chooser_t {
 // dialog, and the window a field is highlighted over.
 class handler_environment_t final : public qvext::handler_environment_t {
  public:
-  handler_environment_t(std::shared_ptr<prompt_list_t> prompt_list, std::shared_ptr<agent_settings::settings_t> settings)
+  handler_environment_t(std::shared_ptr<agent_dont_prompt_list_t> prompt_list,
+                        std::shared_ptr<agent_settings::settings_t> settings)
       : prompt_list_(std::move(prompt_list)), settings_(std::move(settings)) {}
 
   void never_prompt_at(std::u16string_view address) override { prompt_list_->add(address); }
@@ -125,7 +127,7 @@ class handler_environment_t final : public qvext::handler_environment_t {
   }
 
  private:
-  std::shared_ptr<prompt_list_t> prompt_list_;
+  std::shared_ptr<agent_dont_prompt_list_t> prompt_list_;
   std::shared_ptr<agent_settings::settings_t> settings_;
 };
 

@@ -257,7 +257,7 @@ void fficon_t::hide() {
   hide_icon();
 }
 
-void fficon_t::show(const std::u16string& domain, int mode) {
+void fficon_t::show(const std::u16string& domain, qvext::feedback_mode mode) {
   QV_SCOPE("fficon::show");
   shown_ = true;
   config_.page->refresh_enrolled_fingers();
@@ -267,12 +267,12 @@ void fficon_t::show(const std::u16string& domain, int mode) {
   RECT target_rect{};
   const bool target_shows = target_ && ::IsWindowVisible(target_) && ::GetWindowRect(target_, &target_rect) &&
                             !::IsRectEmpty(&target_rect);
-  if (icon_ && target_shows && mode != 2) icon_->logic().set_password_change(false);
+  if (icon_ && target_shows && mode != qvext::feedback_mode::password_change) icon_->logic().set_password_change(false);
   if (icon_ && !domain.empty()) icon_->set_domain(platform::utf16_to_wide(domain));
-  prompt_flag_ = mode == 1 && config_.page->training_prompt_allowed();
+  prompt_flag_ = mode == qvext::feedback_mode::training_prompt && config_.page->training_prompt_allowed();
   if (!icon_) return;
   active_ = visibility_check();
-  if (mode == 1 && !prompt_flag_) shown_ = false;
+  if (mode == qvext::feedback_mode::training_prompt && !prompt_flag_) shown_ = false;
   if (!shown_) {
     hide_icon();
     return;
@@ -285,10 +285,10 @@ void fficon_t::show(const std::u16string& domain, int mode) {
   }
   update_place_and_state();
   show_icon();
-  if (mode == 2) {
+  if (mode == qvext::feedback_mode::password_change) {
     icon_->logic().set_password_change(true);
     icon_->draw();
-  } else if (mode == 1 && prompt_flag_ && config_.settings) {
+  } else if (mode == qvext::feedback_mode::training_prompt && prompt_flag_ && config_.settings) {
     prompt_consumed_ = need_show_balloon_for_training(*config_.settings);
     if (prompt_consumed_ && config_.flags.personal_mode) {
       config_.settings->query_flag(u"is_sensorstateactive", false);

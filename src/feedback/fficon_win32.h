@@ -55,7 +55,7 @@ class fficon_t final : public qvext::feedback_display_t,
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override;
   void hide() override;
-  void show(const std::u16string& domain, int mode) override;
+  void show(const std::u16string& domain, qvext::feedback_mode mode) override;
 
   void set_message_window(std::uintptr_t window) noexcept { config_.message_window = window; }
   // Keeps the icon's current place under the page's position key.

@@ -2,6 +2,7 @@
 
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
+#include "vocabulary/window_vocabulary.h"
 
 namespace feedback {
 
@@ -97,7 +98,7 @@ void icon_logic_t::double_click(bool in_area) {
   effects_.stop_timer(timer_mouse_click);
   click_point_.reset();
   if (in_area) {
-    effects_.post_command(29011);
+    effects_.post_command(vocabulary::menu_icon_double_click);
     left_held_ = false;
     right_held_ = false;
     dragging_ = false;

@@ -4,17 +4,17 @@ namespace feedback {
 
 std::optional<int> command_for_item(unsigned item) noexcept {
   switch (item) {
-    case item_add_profile: return 29001;
-    case item_edit_profile: return 29002;
-    case item_start_flm: return 29003;
-    case item_help: return 29007;
-    case item_train_password_change: return 29012;
-    case item_no_action: return 29004;
-    case item_dont_prompt_global: return 29005;
-    case item_dont_prompt_site: return 29006;
-    case item_dashboard: return 29008;
-    case item_icon_settings: return 29009;
-    case item_request_fillin: return 29010;
+    case item_add_profile: return vocabulary::menu_add_profile;
+    case item_edit_profile: return vocabulary::menu_edit_profile;
+    case item_start_flm: return vocabulary::menu_logon_manager;
+    case item_help: return vocabulary::menu_help;
+    case item_train_password_change: return vocabulary::menu_train_with_password;
+    case item_no_action: return vocabulary::menu_separator;
+    case item_dont_prompt_global: return vocabulary::menu_dont_prompt_global;
+    case item_dont_prompt_site: return vocabulary::menu_dont_prompt_local;
+    case item_dashboard: return vocabulary::menu_dashboard;
+    case item_icon_settings: return vocabulary::menu_icon_settings;
+    case item_request_fillin: return vocabulary::menu_request_fillin;
     default: break;
   }
   if (item >= extra_item_first && item <= extra_item_last) return static_cast<int>(item);

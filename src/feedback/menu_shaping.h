@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vocabulary/window_vocabulary.h"
+
 namespace feedback {
 
 // Items of the menu template and the items the shaping puts in.
@@ -41,18 +43,12 @@ enum menu_text_t : unsigned {
 };
 
 // Bits of the menu state word that the message window answers.
-enum menu_state_bit_t : std::uint32_t {
-  state_page_trained = 0x01,
-  state_fingers_enrolled = 0x02,
-  state_personal_mode = 0x04,
-  state_always = 0x30,
-  state_password_change = 0x40,
-  state_managed = 0x80,  // workgroup, managed installation or kiosk logon
-};
+using menu_state_bit_t = vocabulary::menu_state_bit;
+using enum vocabulary::menu_state_bit;
 
 constexpr unsigned extra_item_first = 29014;
 constexpr unsigned extra_item_last = 29513;
-constexpr int command_double_click = 29011;
+constexpr int command_double_click = vocabulary::menu_icon_double_click;
 
 // The command posted to the message window for a chosen item; none for an unknown item.
 std::optional<int> command_for_item(unsigned item) noexcept;

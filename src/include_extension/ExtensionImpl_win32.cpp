@@ -236,7 +236,7 @@ void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) {
 
   services_.quick_links->fill_in_at_activation(active, browser);
 
-  int mode = 0;
+  qvext::feedback_mode mode = qvext::feedback_mode::trained;
   if (services_.recognition->feedback_decision(active, mode)) {
     services_.feedback->show(services_.recognition->web_domain_name(active), mode);
   } else {

@@ -8,8 +8,8 @@ namespace {
 class no_recognition_t final : public recognition_t {
  public:
   bool update_page_state(nsISupports*) override { return false; }
-  bool feedback_decision(nsISupports*, int& mode) override {
-    mode = 0;
+  bool feedback_decision(nsISupports*, feedback_mode& mode) override {
+    mode = feedback_mode::trained;
     return false;
   }
   std::u16string web_domain_name(nsISupports*) override { return {}; }
@@ -40,7 +40,7 @@ class no_feedback_t final : public feedback_display_t {
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override {}
-  void show(const std::u16string&, int) override {}
+  void show(const std::u16string&, feedback_mode) override {}
 };
 
 // Never created, so every Initialize looks for the Agent's window anew.

@@ -20,11 +20,14 @@
 #include "include_extension/handler_context.h"
 #include "include_extension/training/manifest_creation.h"
 #include "manifest/model.h"
+#include "vocabulary/window_vocabulary.h"
 #include "xpcom/nsISupports.h"
 #include "xpcom/nsStringAPI.h"
 #include "xpcom/nscore.h"
 
 namespace qvext {
+
+using vocabulary::feedback_mode;
 
 // What the Agent's requests read of a document's page state.
 struct page_facts_t {
@@ -44,7 +47,7 @@ class recognition_t {
   // recognized.
   virtual bool update_page_state(nsISupports* active_document) = 0;
   // Whether the feedback display should show for the active document, and in which mode.
-  virtual bool feedback_decision(nsISupports* active_document, int& mode) = 0;
+  virtual bool feedback_decision(nsISupports* active_document, feedback_mode& mode) = 0;
   // The web domain name of the active document's address, shown by the feedback display.
   virtual std::u16string web_domain_name(nsISupports* active_document) = 0;
   // What the document's cached page state holds (nothing traced).
@@ -55,11 +58,7 @@ class recognition_t {
   virtual std::optional<manifests::manifest> recognized_manifest(nsISupports* active_document) = 0;
 };
 
-// The icon choice of the one recognized form ("iconkey", "iconlocation"); both empty otherwise.
-struct manifest_icon_options_t {
-  std::string icon_key;
-  std::string icon_location;
-};
+using vocabulary::manifest_icon_options_t;
 
 // The recognition results per document ID, and the questions the Agent link and the feedback
 // display ask about the active page.
@@ -113,7 +112,7 @@ class feedback_display_t {
   // Marks the icon as not wanted for the current page and hides it.
   virtual void hide() = 0;
   // Shows the icon for a page with the display text and the mode of the feedback decision.
-  virtual void show(const std::u16string& domain, int mode) = 0;
+  virtual void show(const std::u16string& domain, feedback_mode mode) = 0;
 };
 
 // The hidden message window through which the Agent reaches the component. Window handles

@@ -286,7 +286,7 @@ TEST_F(Extension, ActivationGivesAnIdRecognizesAndDecidesOnFeedback) {
   present();
   docmodel::page_t page("https://bank.test/login");
   seams->show_feedback = true;
-  seams->feedback_mode = 1;
+  seams->decided_mode = qvext::feedback_mode::training_prompt;
   tracecore::testing::capture_t trace;
   EXPECT_EQ(ext->OnActivate(browser, page.document(), 0), NS_OK);
   std::uint32_t id = id_of(page);

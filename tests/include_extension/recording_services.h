@@ -19,7 +19,7 @@ struct recording_services_t : qvext::recognition_t,
                            qvext::controls::control_detection_t {
   std::vector<std::string> calls;
   bool show_feedback = false;
-  int feedback_mode = 0;
+  qvext::feedback_mode decided_mode = qvext::feedback_mode::trained;
   bool window_alive = false;
   bool has_controls = false;
   std::vector<std::uint32_t> erased;
@@ -30,8 +30,8 @@ struct recording_services_t : qvext::recognition_t,
     calls.push_back(doc ? "recognize" : "recognize(null)");
     return false;
   }
-  bool feedback_decision(nsISupports*, int& mode) override {
-    mode = feedback_mode;
+  bool feedback_decision(nsISupports*, qvext::feedback_mode& mode) override {
+    mode = decided_mode;
     return show_feedback;
   }
   std::u16string web_domain_name(nsISupports*) override { return u"bank.test"; }
@@ -54,7 +54,9 @@ struct recording_services_t : qvext::recognition_t,
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, int mode) override { calls.push_back("show " + std::to_string(mode)); }
+  void show(const std::u16string&, qvext::feedback_mode mode) override {
+    calls.push_back("show " + std::to_string(int(mode)));
+  }
   bool alive() override { return window_alive; }
   bool create(const qvext::handler_context_t& context) override {
     created_for = {context.top_level_window(), context.agent_window()};

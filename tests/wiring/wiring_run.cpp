@@ -289,8 +289,8 @@ class icon_t final : public feedback_display_t {
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string& domain, int mode) override {
-    calls.push_back("show " + utf8(domain) + " mode " + std::to_string(mode));
+  void show(const std::u16string& domain, feedback_mode mode) override {
+    calls.push_back("show " + utf8(domain) + " mode " + std::to_string(int(mode)));
   }
 };
 
@@ -411,7 +411,7 @@ class window_t final : public handlers::fixture::PageJob {
       const bool recognized = services.recognition->update_page_state(current);
       line("recognized: " + std::to_string(recognized));
       services.quick_links->fill_in_at_activation(current, nullptr);
-      int mode = 0;
+      feedback_mode mode = feedback_mode::trained;
       if (services.recognition->feedback_decision(current, mode)) {
         services.feedback->show(services.recognition->web_domain_name(current), mode);
       } else {

@@ -111,7 +111,7 @@ ordered_json recognition_json(const recognition_run_t& run) {
   j["controlSummary"] = std::move(summary);
   ordered_json feedback;
   feedback["show"] = run.show_feedback;
-  feedback["mode"] = run.feedback_mode;
+  feedback["mode"] = int(run.feedback_mode);
   feedback["domain"] = run.domain;
   j["feedback"] = std::move(feedback);
   return j;

@@ -13,6 +13,7 @@
 #include "include_extension/recognition/page_state.h"
 #include "include_extension/recognition/recognition_sources.h"
 #include "manifest/model.h"
+#include "vocabulary/window_vocabulary.h"
 #include "xpcom/dom/nsIDOMDocument.h"
 
 namespace qvfflab {
@@ -27,7 +28,7 @@ struct recognition_run_t {
   qvext::recognition::page_state_t state;
   bool recognized = false;
   bool show_feedback = false;
-  int feedback_mode = 0;
+  vocabulary::feedback_mode feedback_mode = vocabulary::feedback_mode::trained;
   std::string domain;
   // The manifest a fill-in would get: the one recognized, or with several the first in rank
   // (where the component asks the user); its current form is the one to fill.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "agent/storage/message_records.h"
+#include "vocabulary/window_vocabulary.h"
 
 namespace ffactions {
 
@@ -40,12 +41,7 @@ class qvagent_callbacks {
 
 namespace ffagent_window {
 
-// The icon choice of the one recognised form ("iconkey", "iconlocation"); both empty otherwise.
-struct manifest_options_t {
-  std::string icon_key;
-  std::string icon_location;
-  friend bool operator==(const manifest_options_t&, const manifest_options_t&) = default;
-};
+using manifest_options_t = vocabulary::manifest_icon_options_t;
 
 // Questions about the active page, answered from its cached page state.
 class page_callbacks {

@@ -62,18 +62,19 @@ bool fill_notice(std::span<const std::uint8_t> block, ffactions::data_notice_t& 
 
 std::uint32_t menu_state_word(const agent_settings::product_flags_t& flags, bool trained, bool fingers,
                               bool password_change) noexcept {
-  std::uint32_t word = 3;
+  using bits = vocabulary::menu_state_bit;
+  std::uint32_t word = bits::state_page_trained | bits::state_fingers_enrolled;
   if (flags.personal_mode) {
-    word = 7;
+    word |= bits::state_personal_mode;
   } else if (flags.pro_with_workgroup || flags.managed_installation() || flags.kiosk_logon) {
-    word = 0x83;
+    word |= bits::state_managed;
   }
   if (!trained) {
-    word &= ~0x01u;
-    if (password_change) word |= 0x40u;
+    word &= ~std::uint32_t(bits::state_page_trained);
+    if (password_change) word |= bits::state_password_change;
   }
-  if (!fingers) word &= ~0x02u;
-  return word | 0x30u;
+  if (!fingers) word &= ~std::uint32_t(bits::state_fingers_enrolled);
+  return word | bits::state_always;
 }
 
 const char* notice_name(std::int32_t notice) noexcept {

@@ -28,26 +28,15 @@
 #include "agent/settings/product_flags.h"
 #include "agent/storage/in_mem_storage.h"
 #include "agent/storage/message_records.h"
+#include "vocabulary/window_vocabulary.h"
 
 namespace ffagent_window {
 
 using product_flags_source_t = std::function<agent_settings::product_flags_t()>;
 
 // Icon-menu commands ("QV_FBICONMENU_COMMAND").
-enum menu_command : std::int32_t {
-  menu_add_profile = 29001,
-  menu_edit_profile = 29002,
-  menu_logon_manager = 29003,
-  menu_separator = 29004,
-  menu_dont_prompt_global = 29005,
-  menu_dont_prompt_local = 29006,
-  menu_help = 29007,
-  menu_dashboard = 29008,
-  menu_icon_settings = 29009,
-  menu_request_fillin = 29010,
-  menu_icon_double_click = 29011,
-  menu_train_with_password = 29012,
-};
+using vocabulary::menu_command;
+using enum vocabulary::menu_command;
 
 // "QV_FBICONMENU_REQUEST" questions.
 inline constexpr std::intptr_t kMenuRequestStateWord = 3;

@@ -52,7 +52,7 @@ class fingers_refreshing_feedback_t final : public feedback_display_t {
   }
   void hide() override { display_->hide(); }
   // Without a message window there is no Agent to ask.
-  void show(const std::u16string& domain, int mode) override {
+  void show(const std::u16string& domain, feedback_mode mode) override {
     if (auto live = live_.lock()) {
       if (std::shared_ptr<request_handlers_t> handlers = live->handlers) handlers->refresh_has_fingers();
     }

@@ -320,7 +320,7 @@ void request_handlers_t::on_cache_updated() {
   nsCOMPtr<nsIDOMDocument> document = context_.documents().getActiveDocument();
   if (!document) return;
   services_.recognition->update_page_state(document);
-  int mode = 0;
+  feedback_mode mode = feedback_mode::trained;
   if (services_.recognition->feedback_decision(document, mode)) {
     services_.feedback->show(services_.recognition->web_domain_name(document), mode);
   } else {

@@ -26,9 +26,9 @@ class manifest_source_t {
 };
 
 // Whether the user asked not to be prompted to train pages at an address.
-class prompt_list_t {
+class dont_prompt_list_t {
  public:
-  virtual ~prompt_list_t() = default;
+  virtual ~dont_prompt_list_t() = default;
   virtual bool listed(std::u16string_view address) = 0;
 };
 

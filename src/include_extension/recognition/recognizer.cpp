@@ -27,7 +27,7 @@ class no_manifests_t final : public manifest_source_t {
   }
 };
 
-class empty_prompt_list_t final : public prompt_list_t {
+class empty_dont_prompt_list_t final : public dont_prompt_list_t {
  public:
   bool listed(std::u16string_view) override { return false; }
 };
@@ -74,7 +74,7 @@ std::vector<candidate_t> match_candidates(page_state_t& state, const controls::f
 page_recognizer_t::page_recognizer_t(std::shared_ptr<CPageStateCache> cache, recognizer_sources_t sources)
     : cache_(std::move(cache)), sources_(std::move(sources)) {
   if (!sources_.manifests) sources_.manifests = std::make_shared<no_manifests_t>();
-  if (!sources_.prompt_list) sources_.prompt_list = std::make_shared<empty_prompt_list_t>();
+  if (!sources_.prompt_list) sources_.prompt_list = std::make_shared<empty_dont_prompt_list_t>();
   if (!sources_.chooser) sources_.chooser = std::make_shared<no_choice_t>();
 }
 
@@ -210,15 +210,15 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(nsISup
   return recognized_manifest(state);
 }
 
-bool page_recognizer_t::feedback_decision(nsISupports* active_document, int& mode) {
+bool page_recognizer_t::feedback_decision(nsISupports* active_document, feedback_mode& mode) {
   QV_SCOPE("CExtensionImpl::isShowFeedback");
-  mode = 0;
+  mode = feedback_mode::trained;
   if (cache_->page_is_trained(active_document)) return true;
   // A value that is 0, not a number or missing counts as on, like a failed read.
   const bool prompt = sources_.settings ? sources_.settings->query_flag(u"show_training_prompt", true) : true;
   if (!prompt) return false;
   if (cache_->screen_is_password_change(active_document)) {
-    mode = 2;
+    mode = feedback_mode::password_change;
     return true;
   }
   nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(active_document);
@@ -234,7 +234,7 @@ bool page_recognizer_t::feedback_decision(nsISupports* active_document, int& mod
   if (sources_.prompt_list->listed(address)) return false;
   controls::ffcontrols controls(doc);
   if (!controls.has_password_field()) return false;
-  mode = 1;
+  mode = feedback_mode::training_prompt;
   return true;
 }
 

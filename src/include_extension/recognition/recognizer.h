@@ -29,7 +29,7 @@ namespace qvext::recognition {
 // on the don't-prompt list, no settings (every read fails), no choice among several forms.
 struct recognizer_sources_t {
   std::shared_ptr<manifest_source_t> manifests = nullptr;
-  std::shared_ptr<prompt_list_t> prompt_list = nullptr;
+  std::shared_ptr<dont_prompt_list_t> prompt_list = nullptr;
   std::shared_ptr<agent_settings::settings_t> settings = nullptr;
   std::shared_ptr<form_chooser_t> chooser = nullptr;
 };
@@ -50,7 +50,7 @@ class page_recognizer_t final : public recognition_t {
 
   // recognition_t
   bool update_page_state(nsISupports* active_document) override;
-  bool feedback_decision(nsISupports* active_document, int& mode) override;
+  bool feedback_decision(nsISupports* active_document, feedback_mode& mode) override;
   std::u16string web_domain_name(nsISupports* active_document) override;
   page_facts_t page_facts(nsISupports* active_document) override;
   std::optional<manifests::manifest> recognized_manifest(nsISupports* active_document) override;

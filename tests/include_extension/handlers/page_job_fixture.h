@@ -74,7 +74,9 @@ struct feedback_t final : feedback_display_t {
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, int mode) override { calls.push_back("show " + std::to_string(mode)); }
+  void show(const std::u16string&, feedback_mode mode) override {
+    calls.push_back("show " + std::to_string(int(mode)));
+  }
 };
 
 class PageJob : public ::testing::Test {

@@ -58,7 +58,7 @@ struct feedback_t final : feedback_display_t {
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, int) override { calls.push_back("show"); }
+  void show(const std::u16string&, feedback_mode) override { calls.push_back("show"); }
 };
 
 class Handlers : public ::testing::Test {
@@ -264,7 +264,7 @@ TEST(AgentLink, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
   EXPECT_EQ(channel->blocks[0].code, 6u);
 
   // Every show asks the Agent first.
-  services.feedback->show(u"bank.test", 0);
+  services.feedback->show(u"bank.test", qvext::feedback_mode::trained);
   services.feedback->hide();
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
   EXPECT_EQ(display->calls, (std::vector<std::string>{"create", "show", "hide"}));
@@ -288,8 +288,8 @@ TEST(AgentLink, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
 // Recognition that wants the icon shown for every page.
 struct showing_recognition_t final : recognition_t {
   bool update_page_state(nsISupports*) override { return true; }
-  bool feedback_decision(nsISupports*, int& mode) override {
-    mode = 1;
+  bool feedback_decision(nsISupports*, feedback_mode& mode) override {
+    mode = feedback_mode::training_prompt;
     return true;
   }
   std::u16string web_domain_name(nsISupports*) override { return u"bank.test"; }
@@ -327,7 +327,7 @@ TEST(AgentLink, EveryShowAsksAboutFingersAlsoTheOneOfCacheUpdated) {
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
 
   windows->sent.clear();
-  services.feedback->show(u"bank.test", 1);
+  services.feedback->show(u"bank.test", qvext::feedback_mode::training_prompt);
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
   services.message_window->destroy();
 }

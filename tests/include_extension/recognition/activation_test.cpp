@@ -32,8 +32,8 @@ class feedback_log_t final : public feedback_display_t {
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string& domain, int mode) override {
-    calls.push_back("show " + platform::utf16_to_utf8(domain) + " " + std::to_string(mode));
+  void show(const std::u16string& domain, feedback_mode mode) override {
+    calls.push_back("show " + platform::utf16_to_utf8(domain) + " " + std::to_string(int(mode)));
   }
 };
 

@@ -85,9 +85,9 @@ TEST_F(FixturePages, ThePasswordChangePageIsTakenForOne) {
   nsCOMPtr<nsIDOMDocument> doc = h.activate(page);
   EXPECT_FALSE(h.recognizer().update_page_state(doc));
   EXPECT_TRUE(h.cache().screen_is_password_change(doc));
-  int mode = -1;
+  feedback_mode mode = feedback_mode(-1);  // not one of the modes: the decision sets it
   EXPECT_TRUE(h.recognizer().feedback_decision(doc, mode));
-  EXPECT_EQ(mode, 2);
+  EXPECT_EQ(mode, feedback_mode::password_change);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ inline manifests::manifest manifest_of(std::vector<manifests::form> forms, const
 // Settings held in memory.
 using memory_settings_t = qvtest::memory_settings_t;
 
-class listed_addresses_t final : public prompt_list_t {
+class listed_addresses_t final : public dont_prompt_list_t {
  public:
   std::vector<std::u16string> addresses;
   bool listed(std::u16string_view address) override {

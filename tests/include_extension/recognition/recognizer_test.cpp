@@ -341,17 +341,17 @@ TEST_F(Recognition, FeedbackDecision) {
     docmodel::page_t page = login_page(c.url, c.passwords);
     nsCOMPtr<nsIDOMDocument> doc = h.activate(page);
     h.recognizer().update_page_state(doc);
-    int mode = -1;
+    feedback_mode mode = feedback_mode(-1);  // not one of the modes: the decision sets it
     EXPECT_EQ(h.recognizer().feedback_decision(doc, mode), c.show);
-    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(int(mode), c.mode);
   }
 }
 
 TEST_F(Recognition, FeedbackDecisionWithoutDocumentOrAddress) {
   capture_t trace;
-  int mode = -1;
+  feedback_mode mode = feedback_mode(-1);  // not one of the modes: the decision sets it
   EXPECT_FALSE(h_.recognizer().feedback_decision(nullptr, mode));
-  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(mode, feedback_mode::trained);
   EXPECT_TRUE(trace.contains("null document")) << trace.dump();
 
   docmodel::page_t page = login_page("");

@@ -1,6 +1,6 @@
-// Stand-ins for what the message window talks to, for tests that run natively: a channel that
-// records every transfer and hands out a prepared "BLOCK_TO_FF", a windowing system with
-// windows as numbers and properties in a map, and a feedback display that records its calls.
+// Stand-ins for what the message window talks to, for tests that run natively: the recording
+// channel of tests/testing, a windowing system with windows as numbers and properties in a map,
+// and a feedback display that records its calls.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,10 @@
 #include "agent/protocol/window_system.h"
 #include "agent/storage/in_mem_storage.h"
 #include "agent/storage/message_codec.h"
+#include "testing/fake_channel.h"
 
 namespace qvtest {
 
-using ffagent_window::window_handle_t;
 
 // The bytes of a storage as the Agent would write them.
 inline std::vector<std::uint8_t> block_of(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st) {
@@ -38,54 +38,6 @@ std::vector<std::uint8_t> block_of_record(const Record& record) {
   return block_of(st);
 }
 
-struct fake_channel_t final : agent_channel::channel_t {
-  struct relay_t {
-    window_handle_t target;
-    std::uint32_t message, wparam, lparam;
-    friend bool operator==(const relay_t&, const relay_t&) = default;
-  };
-  struct block_t {
-    std::vector<std::uint8_t> bytes;
-    window_handle_t target;
-    std::uint32_t message, code;
-  };
-  struct text_t {
-    std::string text;
-    window_handle_t target;
-    std::uint32_t message;
-    std::string name;
-  };
-
-  window_handle_t agent = 0;
-  std::vector<std::uint8_t> block_to_ff;  // what the next read hands out
-  bool send_fails = false;                // storage blocks find the channel held
-  int reads = 0;
-  std::vector<relay_t> relays;
-  std::vector<block_t> blocks;
-  std::vector<text_t> texts;
-
-  window_handle_t find_agent_window() override { return agent; }
-  std::uint32_t relay_message(window_handle_t target, std::uint32_t message, std::uint32_t wparam,
-                              std::uint32_t lparam) override {
-    relays.push_back({target, message, wparam, lparam});
-    return 1;
-  }
-  bool send_text(std::string_view text, window_handle_t target, std::uint32_t message,
-                 std::string_view name) override {
-    texts.push_back({std::string(text), target, message, std::string(name)});
-    return true;
-  }
-  bool send_block(std::span<const std::uint8_t> block, window_handle_t target, std::uint32_t message,
-                  std::uint32_t code) override {
-    if (send_fails) return false;
-    blocks.push_back({std::vector<std::uint8_t>(block.begin(), block.end()), target, message, code});
-    return true;
-  }
-  agent_channel::received_block_t read_block_from_agent() override {
-    ++reads;
-    return agent_channel::received_block_t(block_to_ff);
-  }
-};
 
 struct fake_windows_t final : ffagent_window::window_system_t {
   ffagent_window::registered_messages_t numbers{0xC001, 0xC002, 0xC003, 0xC004, 0xC005, 0xC006, 0xC007,

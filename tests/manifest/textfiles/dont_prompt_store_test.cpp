@@ -6,7 +6,7 @@
 
 #include "manifest/fixed_locations.h"
 #include "testing/memory_settings.h"
-#include "manifest/recording_channel.h"
+#include "testing/fake_channel.h"
 #include "manifest/scratch_folder.h"
 #include "manifest/textfiles/text_saver.h"
 #include "tracecore/test_sink.h"
@@ -18,11 +18,18 @@ using textfiles::text_saver_t;
 
 constexpr std::uint32_t kManifestMessage = 0xC123;
 
+// A channel whose Agent runs.
+qvtest::fake_channel_t running_agent() {
+  qvtest::fake_channel_t channel;
+  channel.agent = 0x1234;
+  return channel;
+}
+
 class SaveFile : public ::testing::Test {
  protected:
   qvtest::fixed_location_source_t source;
   manifest_locations::template_locations_t locations{source};
-  qvtest::recording_channel_t channel;
+  qvtest::fake_channel_t channel = running_agent();
   text_saver_t saver{channel, kManifestMessage, locations};
   tracecore::testing::capture_t trace;
 };

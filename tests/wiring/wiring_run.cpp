@@ -300,7 +300,7 @@ constexpr std::int32_t kQuickLinkProfile = 7;
 
 class window_t final : public handlers::fixture::PageJob {
  public:
-  explicit window_t(const page_spec_t& spec) {
+  explicit window_t(const page_case_t& page_case) {
     windows->live = {handlers::fixture::kTarget, handlers::fixture::kAgent, handlers::fixture::kRequester};
     sources.manifests = std::make_shared<held_t>(manifests);
     sources.chooser = chooser;
@@ -317,8 +317,8 @@ class window_t final : public handlers::fixture::PageJob {
     fillin.recognized_manifest = quicklinks::recognized_manifest_of(services.recognition);
     fillin.start_fillin = handlers::fillin_starter(services);
     services.quick_links = quicklinks::make_quick_links(
-        [address = "https://fixtures.test/" + std::string(spec.stem) + ".html",
-         manifest = std::string(spec.stem) + ".xml"](std::int32_t number) {
+        [address = "https://fixtures.test/" + std::string(page_case.stem) + ".html",
+         manifest = std::string(page_case.stem) + ".xml"](std::int32_t number) {
           manifests::quicklinks::quicklink_info_t info;
           info.found = number == 2;
           info.url = address;
@@ -336,13 +336,13 @@ class window_t final : public handlers::fixture::PageJob {
   }
   void TestBody() override {}
 
-  record_t run(const page_spec_t& spec, std::uint64_t nth) {
+  record_t run(const page_case_t& page_case, std::uint64_t nth) {
     handlers::fixture::g_tick = std::max(handlers::fixture::g_tick, kFirstBase) + kBaseStep;
     const std::uint32_t base = handlers::fixture::g_tick;
-    chooser->pick = spec.pick;
+    chooser->pick = page_case.pick;
     manifests.clear();
-    for (const char* stem : spec.manifests) manifests.push_back(load_manifest(stem));
-    docmodel::page_t page = docmodel::load_snapshot(kFixtures / "pages" / (std::string(spec.stem) + ".xml"));
+    for (const char* stem : page_case.manifests) manifests.push_back(load_manifest(stem));
+    docmodel::page_t page = docmodel::load_snapshot(kFixtures / "pages" / (std::string(page_case.stem) + ".xml"));
     page.reset_calls();
     page.clear_actions();
     if (nth != 0) page.inject(docmodel::fault_t{.call = "*", .nth = nth});
@@ -350,9 +350,9 @@ class window_t final : public handlers::fixture::PageJob {
     record_t record;
     {
       capture_t trace;
-      play(spec, page);
+      play(page_case, page);
       EXPECT_FALSE(trace.contains(kPassword) || trace.contains(kNewPassword))
-          << record_name(spec) << ", fault at DOM call " << nth << ": a credential reached a trace line";
+          << record_name(page_case) << ", fault at DOM call " << nth << ": a credential reached a trace line";
       for (const auto& line : trace.lines()) {
         record.trace += line.kind;
         record.trace += " " + line.function + " | " + line.text + "\n";
@@ -383,11 +383,11 @@ class window_t final : public handlers::fixture::PageJob {
   }
 
  private:
-  void play(const page_spec_t& spec, docmodel::page_t& page) {
+  void play(const page_case_t& page_case, docmodel::page_t& page) {
     nsCOMPtr<nsIDOMDocument> doc = page.document();
     line("message window: " + std::string(created_ ? "created" : "not created"));
     step("window");
-    if (spec.quick_link) {
+    if (page_case.quick_link) {
       // The user opens a quick link: the browser asks for the site's address with the profile,
       // and the page it loads carries the profile to its activation.
       xpcom::ns_string_t quick_link{std::u16string_view(kQuickLink)}, address, stripped;
@@ -603,11 +603,11 @@ std::string record_t::text() const {
   return out;
 }
 
-std::string record_name(const page_spec_t& page) {
+std::string record_name(const page_case_t& page) {
   return std::string(page.stem) + (page.quick_link ? "-quick-link" : "");
 }
 
-record_t run_window(const page_spec_t& page, std::uint64_t nth) {
+record_t run_window(const page_case_t& page, std::uint64_t nth) {
   window_t window(page);
   return window.run(page, nth);
 }

@@ -1,8 +1,9 @@
 // One browser window's path over a fixture page, recorded as text: a quick link opened (when
 // asked), activation, recognition, the feedback decision, the page queries, the Agent's check and
 // fill-in requests and its data notice (fill-in and submit), the cache-updated request, and
-// training or a password change on a page no manifest recognizes. The record holds the DOM calls the page saw, the trace lines, what was
-// done to the page and what went to the Agent and the feedback display; it is the same text
+// training or a password change on a page no manifest recognizes. The record holds the DOM calls
+// the page saw, the trace lines, what was done to the page and what went to the Agent and the
+// feedback display; it is the same text
 // whichever way the window's objects are put together, so a restructuring of that wiring can be
 // compared against it. A fault can be injected at the nth DOM call.
 #pragma once
@@ -16,7 +17,7 @@ namespace qvext::wiring {
 
 // A fixture page (tests/fixtures/pages/<stem>.xml) and the manifests of its site
 // (tests/fixtures/controls/manifests/<stem>.xml).
-struct page_spec_t {
+struct page_case_t {
   const char* stem;
   std::vector<const char*> manifests;
   std::size_t pick = 0;     // the user's choice where several forms are recognized
@@ -38,10 +39,10 @@ struct record_t {
 };
 
 // The name of the page's record file: the stem, and how it is opened.
-std::string record_name(const page_spec_t& page);
+std::string record_name(const page_case_t& page);
 
 // Runs the path over the page; with nth > 0 the page's nth DOM call (any call site) fails.
-record_t run_window(const page_spec_t& page, std::uint64_t nth = 0);
+record_t run_window(const page_case_t& page, std::uint64_t nth = 0);
 
 // A stable 64-bit hash (FNV-1a) as 16 hex digits.
 std::string digest(const std::string& text);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // The site's manifests, as its lookup would give them for each page.
 const std::vector<const char*> kSite = {"iframe-login", "nested-frames", "search-and-login", "table-login"};
 
-const page_spec_t kPages[] = {
+const page_case_t kPages[] = {
     {.stem = "table-login", .manifests = kSite},       // one logon form
     {.stem = "table-login", .manifests = kSite, .quick_link = true},  // opened through a quick link
     {.stem = "search-and-login", .manifests = kSite},  // a search form beside the logon form
@@ -57,7 +57,7 @@ struct page_run_t {
   std::string text;  // the whole record file
 };
 
-page_run_t run_page(const page_spec_t& page) {
+page_run_t run_page(const page_case_t& page) {
   page_run_t run;
   run.clean = run_window(page);
   run.stride = stride_for(run.clean.total_calls);
@@ -133,7 +133,7 @@ std::string first_difference(const std::string& stem, const page_run_t& run, con
 }
 
 TEST(Wiring, TheRecordIsTheSameOnEveryRun) {
-  for (const page_spec_t& page : kPages) {
+  for (const page_case_t& page : kPages) {
     SCOPED_TRACE(record_name(page));
     const record_t first = run_window(page);
     ASSERT_GT(first.total_calls, 0u);
@@ -145,7 +145,7 @@ TEST(Wiring, TheRecordIsTheSameOnEveryRun) {
 
 TEST(Wiring, EachFixturePageRunsAsRecorded) {
   const bool update = std::getenv("QV_UPDATE_WIRING") != nullptr;
-  for (const page_spec_t& page : kPages) {
+  for (const page_case_t& page : kPages) {
     const std::string name = record_name(page);
     SCOPED_TRACE(name);
     const page_run_t run = run_page(page);

@@ -166,7 +166,7 @@ LRESULT CALLBACK class_procedure(HWND window, UINT message, WPARAM wparam, LPARA
   }
   if (!object) return ::DefWindowProcW(window, message, wparam, lparam);
   // Held for the call: what the handlers run may end this window and its object.
-  const std::shared_ptr<ffcomm_t> hold = object->weak_from_this().lock();
+  const std::shared_ptr<void> hold = object->hold_for_call();
   return guarded_call(*object, message, wparam, lparam);
 }
 

@@ -125,7 +125,7 @@ void quick_links_service_t::fill_in_at_activation(nsISupports* active_document, 
   documents::trace_document("Fill-in SentOut ", active_document);
 }
 
-std::shared_ptr<quick_links_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
+std::shared_ptr<quick_links_service_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
                                                 quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued) {
   return std::make_shared<quick_links_service_t>(std::move(records), documents, std::move(fillin), std::move(issued));
 }
@@ -140,13 +140,13 @@ record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> setti
 }
 
 std::function<std::optional<manifests::manifest>(nsISupports*, bool&)> recognized_manifest_of(
-    std::shared_ptr<recognition_t> recognition) {
+    recognition::page_recognizer_t& recognition) {
   // The page facts are read without a trace line of their own: the caller traces a missing
   // state. They are asked only when no manifest comes back, so the state is read once on the way
   // that fills.
-  return [recognition = std::move(recognition)](nsISupports* document, bool& has_state) {
-    std::optional<manifests::manifest> manifest = recognition->recognized_manifest(document);
-    has_state = manifest.has_value() || recognition->page_facts(document).has_state;
+  return [&recognition](nsISupports* document, bool& has_state) {
+    std::optional<manifests::manifest> manifest = recognition.recognized_manifest(document);
+    has_state = manifest.has_value() || recognition.page_facts(document).has_state;
     return manifest;
   };
 }

@@ -26,7 +26,7 @@
 
 #include "agent/settings/settings.h"
 #include "include_extension/documents/document_tracker.h"
-#include "include_extension/extension_services.h"
+#include "include_extension/recognition/recognizer.h"
 #include "include_extension/quicklinks/issued_links.h"
 #include "include_extension/quicklinks/profile_link.h"
 #include "manifest/locations/template_roots.h"
@@ -52,7 +52,7 @@ struct quicklink_fillin_t {
   std::function<bool(nsISupports* document, const manifests::manifest&, std::int32_t profile_index)> start_fillin;
 };
 
-class quick_links_service_t final : public quick_links_t {
+class quick_links_service_t final {
  public:
   // documents must outlive this object (both belong to one CExtensionImpl). issued: the profile
   // links built and accepted (null: the process's registry).
@@ -62,7 +62,7 @@ class quick_links_service_t final : public quick_links_t {
   // Writes the site address for the quick-link address to uri_out, or the empty text when the
   // address names no record. Traces "Quicklink res:" with the address and number, then
   // "Failed to convert QL # = %d" (error) or "Quicklink url:" with the result and profile ID.
-  void to_profile_link(const nsAString& uri_in, nsAString& uri_out) override;
+  void to_profile_link(const nsAString& uri_in, nsAString& uri_out);
 
   // Writes uri_in without its "qvprofileid=" parameter to uri_out and *found (1 when it had
   // one). The profile becomes pending on the document only when this process built that
@@ -70,14 +70,14 @@ class quick_links_service_t final : public quick_links_t {
   // issued_links_t::kLifetime; otherwise "profile link not issued here: ignored" is traced as
   // an error. A pending ID that cannot be recorded (not a positive number, or the mirror cannot
   // be written) traces "Failed to set QL ATTR".
-  void on_profile_link(nsISupports* document, const nsAString& uri_in, nsAString& uri_out, PRInt32* found) override;
+  void on_profile_link(nsISupports* document, const nsAString& uri_in, nsAString& uri_out, PRInt32* found);
 
   // Runs in the trace scope "CExtensionImpl::fillInQuickLink". With a profile pending on the
   // document and the page recognized, the pending ID goes and the fill-in request for the
   // recognized manifest starts with the ID as profile index ("Fill-in SentOut " traced with the
   // document when it went out). A page without state ("null page state"), not recognized, or
   // whose form choice was cancelled keeps the ID for a later activation.
-  void fill_in_at_activation(nsISupports* active_document, nsISupports* browser) override;
+  void fill_in_at_activation(nsISupports* active_document, nsISupports* browser);
 
   issued_links_t& issued() noexcept { return *issued_; }
 
@@ -90,7 +90,7 @@ class quick_links_service_t final : public quick_links_t {
   std::shared_ptr<issued_links_t> issued_;
 };
 
-std::shared_ptr<quick_links_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
+std::shared_ptr<quick_links_service_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
                                                 quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued = nullptr);
 
 // The records of the installation's quick-link file, read through the quick-link store afresh
@@ -101,6 +101,6 @@ record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> setti
 // The recognized manifest of a document as recognition stored it in its page state cache; with
 // several recognized forms the recognizer's chooser asks the user.
 std::function<std::optional<manifests::manifest>(nsISupports*, bool&)> recognized_manifest_of(
-    std::shared_ptr<recognition_t> recognition);
+    recognition::page_recognizer_t& recognition);
 
 }  // namespace qvext::quicklinks

@@ -360,7 +360,7 @@ class QuickLinkFillIn : public controls::fixture::model_test_t {
             [this](nsISupports* d, bool report) { return documents.document_id(d, report); }),
         sources);
     quicklink_fillin_t fillin;
-    fillin.recognized_manifest = recognized_manifest_of(recognizer);
+    fillin.recognized_manifest = recognized_manifest_of(*recognizer);
     fillin.start_fillin = [this](nsISupports* document, const manifests::manifest& m, std::int32_t profile) {
       return documents.start_operation(document, documents::op_preparefillindata, m, [&](std::uint32_t id) {
         requests.push_back({id, m.filename, m.currentform, profile});
@@ -538,7 +538,7 @@ TEST(QuickLinkFlow, FromTheQuickLinkToTheFillInRequest) {
   std::vector<request_t> requests;
   auto links = make_quick_links(
       store_records(settings, locations), documents,
-      {.recognized_manifest = recognized_manifest_of(recognizer),
+      {.recognized_manifest = recognized_manifest_of(*recognizer),
        .start_fillin = [&](nsISupports* document, const manifests::manifest& m, std::int32_t profile) {
          return documents.start_operation(document, documents::op_preparefillindata, m, [&](std::uint32_t id) {
            requests.push_back({id, m.filename, m.currentform, profile});

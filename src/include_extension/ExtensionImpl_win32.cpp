@@ -204,7 +204,7 @@ void CExtensionImpl::unload(nsISupports* document) {
   QV_TRACE("done");
 }
 
-void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) { window_.activate(browser, document); }
+void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) { (void)window_.activate(browser, document); }
 
 void CExtensionImpl::deactivate() { window_.deactivate(); }
 

@@ -67,19 +67,19 @@ void browser_window_t::unload(nsISupports* document) {
   if (id != 0) states_->erase(id);
 }
 
-void browser_window_t::activate(nsISupports* browser, nsISupports* document) {
+recognition::page_verdict_t browser_window_t::activate(nsISupports* browser, nsISupports* document) {
   seams_.display->hide();
   documents_.drop_active_document();
   if (!browser) {
     QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
-    return;
+    return {};
   }
   if (!document) {
     QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
-    return;
+    return {};
   }
   documents::trace_document(QV_LEVEL(02) "Active document ", document);
-  if (!documents_.activate(document)) return;
+  if (!documents_.activate(document)) return {};
   // An announcement that did not go through (the channel was held) is made now.
   protocol_.retry_announcement();
 
@@ -91,6 +91,7 @@ void browser_window_t::activate(nsISupports* browser, nsISupports* document) {
 
   feedback_.update(active, verdict);
   QV_TRACE("done");
+  return verdict;
 }
 
 void browser_window_t::deactivate() {

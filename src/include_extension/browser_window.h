@@ -75,9 +75,11 @@ class browser_window_t {
   bool message_window_alive() { return protocol_.window_alive(); }
   void stop();
 
-  // The browser's events, once the entry checks have passed.
+  // The browser's events, once the entry checks have passed. Activation returns the verdict of
+  // the page's recognition (has_state false when the document did not become active or nothing
+  // was stored).
   void unload(nsISupports* document);
-  void activate(nsISupports* browser, nsISupports* document);
+  recognition::page_verdict_t activate(nsISupports* browser, nsISupports* document);
   void deactivate();
 
   documents::document_tracker_t& documents() noexcept { return documents_; }

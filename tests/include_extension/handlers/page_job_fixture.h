@@ -125,6 +125,12 @@ struct window_parts_t {
   std::shared_ptr<agent_settings::product_flags_t> flags = std::make_shared<agent_settings::product_flags_t>();
   std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
   std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
+  // What the window shows its icon on and reads its quick links from; a test may put others
+  // here before the window is built (PageJob's preparing constructor).
+  std::shared_ptr<vocabulary::feedback_display_t> display = feedback;
+  quicklinks::record_source_fn quick_link_records = [](std::int32_t) {
+    return manifests::quicklinks::quicklink_info_t{};
+  };
 
   qvext::window_seams_t seams() {
     qvext::window_seams_t seams;
@@ -137,8 +143,8 @@ struct window_parts_t {
     seams.recognition.settings = settings;
     seams.recognition.chooser = chooser;
     seams.environment = environment;
-    seams.display = feedback;
-    seams.quick_link_records = [](std::int32_t) { return manifests::quicklinks::quicklink_info_t{}; };
+    seams.display = display;
+    seams.quick_link_records = quick_link_records;
     seams.issued_links = std::make_shared<quicklinks::issued_links_t>();
     seams.ticks = &next_tick;
     return seams;
@@ -147,6 +153,10 @@ struct window_parts_t {
 
 class PageJob : public ::testing::Test, protected window_parts_t {
  protected:
+  PageJob() = default;
+  // The window built after `prepare` has changed the parts.
+  explicit PageJob(const std::function<void(window_parts_t&)>& prepare) : window(prepared(prepare)) {}
+
   void SetUp() override {
     windows->live = {kTarget, kAgent, kRequester};
     manifests.push_back(manifest_of({login_form("")}, "bank.xml"));
@@ -205,6 +215,11 @@ class PageJob : public ::testing::Test, protected window_parts_t {
     data.data.items.push_back(std::move(user));
     data.data.items.push_back(std::move(password));
     return data;
+  }
+
+  qvext::window_seams_t prepared(const std::function<void(window_parts_t&)>& prepare) {
+    prepare(*this);
+    return seams();
   }
 
   qvext::browser_window_t window{seams()};

@@ -44,13 +44,7 @@ browser_window_t::browser_window_t(window_seams_t seams, nsISupports* owner)
       table_(handlers::request_table({fillin_, training_, preferences_, feedback_, presence_, *seams_.display})),
       protocol_({*seams_.channel, *seams_.windows, sender_, *seams_.display, table_, pages_, *seams_.flags,
                  owner_hold(owner)}),
-      quick_links_(seams_.quick_link_records, documents_,
-                   quicklinks::quicklink_fillin_t{quicklinks::recognized_manifest_of(recognition_),
-                                                  [this](nsISupports* document, const manifests::manifest& manifest,
-                                                         std::int32_t profile_index) {
-                                                    return requests_.start_fillin(document, manifest, profile_index);
-                                                  }},
-                   seams_.issued_links) {}
+      quick_links_(seams_.quick_link_records, documents_, seams_.issued_links) {}
 
 bool browser_window_t::start(window_handle_t top_level_window, window_handle_t agent_window) {
   // A window from an earlier start goes first.
@@ -87,7 +81,7 @@ recognition::page_verdict_t browser_window_t::activate(nsISupports* browser, nsI
   nsCOMPtr<nsIDOMDocument> active = documents_.getActiveDocument();
   const recognition::page_verdict_t verdict = recognition_.update_page_state(active);
 
-  quick_links_.fill_in_at_activation(active, browser);
+  quick_links_.fill_in_at_activation(active, recognition_, requests_);
 
   feedback_.update(active, verdict);
   QV_TRACE("done");

@@ -51,8 +51,8 @@ class agent_dont_prompt_list_t final : public qvext::recognition::dont_prompt_li
  private:
   std::shared_ptr<agent_channel::channel_t> channel_;
   std::shared_ptr<agent_settings::settings_t> settings_;
-  textfiles::text_saver_t saver_;
-  textfiles::dont_prompt_store_t store_;
+  manifests::textfiles::text_saver_t saver_;
+  manifests::textfiles::dont_prompt_store_t store_;
 };
 
 // One list for the whole process, loaded when the first browser window is made: a page added

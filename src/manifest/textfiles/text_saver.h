@@ -2,7 +2,7 @@
 // hands the content to the Agent, which owns them, as a named text transfer whose name is the
 // path.
 //
-//   textfiles::text_saver_t saver(channel, manifest_message, locations);
+//   manifests::textfiles::text_saver_t saver(channel, manifest_message, locations);
 //   saver.savefile(u"C:\\...\\dontprompt.txt", text);
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "agent/channel/agent_channel.h"
 #include "manifest/locations/template_roots.h"
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 class text_saver_t {
  public:
@@ -34,4 +34,4 @@ class text_saver_t {
   manifest_locations::template_locations_t& locations_;
 };
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

@@ -13,8 +13,8 @@
 
 namespace {
 
-using textfiles::dont_prompt_store_t;
-using textfiles::text_saver_t;
+using manifests::textfiles::dont_prompt_store_t;
+using manifests::textfiles::text_saver_t;
 
 constexpr std::uint32_t kManifestMessage = 0xC123;
 

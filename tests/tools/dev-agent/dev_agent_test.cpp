@@ -578,7 +578,7 @@ TEST(DevAgent, WritesTheFilesTheComponentSaves) {
   auto channel = agent_channel::make_win32_channel();
   manifest_locations::environment_location_source_t source;
   manifest_locations::template_locations_t locations(source);
-  textfiles::text_saver_t saver(*channel, registered(L"WM_QV_AGENT_MANIFEST"), locations);
+  manifests::textfiles::text_saver_t saver(*channel, registered(L"WM_QV_AGENT_MANIFEST"), locations);
 
   const struct {
     const char* what;

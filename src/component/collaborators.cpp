@@ -43,7 +43,7 @@ class agent_dont_prompt_list_t final : public qvext::recognition::dont_prompt_li
                 std::shared_ptr<agent_settings::settings_t> settings)
       : channel_(std::move(channel)),
         settings_(std::move(settings)),
-        saver_(*channel_, manifest_message, manifest_locations::process_template_locations()),
+        saver_(*channel_, manifest_message, manifests::locations::process_template_locations()),
         store_(*settings_, saver_) {}
   bool listed(std::u16string_view address) override { return store_.query(address); }
   void add(std::u16string_view address) { store_.add(address); }
@@ -160,8 +160,8 @@ CExtensionImpl::options_t component_options() {
     auto settings = process_settings();
     qvext::recognition::recognizer_sources_t sources;
     sources.manifests = std::make_shared<qvext::recognition::lookup_table_manifests_t>(
-        std::make_shared<manifest_locations::shared_lookup_table_t>(),
-        manifest_locations::manifest_folders(manifest_locations::process_template_locations().roots(),
+        std::make_shared<manifests::locations::shared_lookup_table_t>(),
+        manifests::locations::manifest_folders(manifests::locations::process_template_locations().roots(),
                                              agent_settings::read_installation_dir()));
     auto prompt_list = process_prompt_list(windows->messages().agent_manifest);
     sources.prompt_list = prompt_list;
@@ -189,7 +189,7 @@ CExtensionImpl::options_t component_options() {
     quicklink_fillin.recognized_manifest = qvext::quicklinks::recognized_manifest_of(services.recognition);
     quicklink_fillin.start_fillin = qvext::handlers::fillin_starter(services);
     services.quick_links = qvext::quicklinks::make_quick_links(
-        qvext::quicklinks::store_records(settings, manifest_locations::process_template_locations()), documents,
+        qvext::quicklinks::store_records(settings, manifests::locations::process_template_locations()), documents,
         std::move(quicklink_fillin));
   };
   return options;

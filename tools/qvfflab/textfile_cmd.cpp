@@ -86,8 +86,8 @@ int run_quicklinks(int argc, char** argv) {
   }
   if (!readable_file(argv[1])) return 1;
   file_setting_t settings(u"quicklink_filename", platform::utf8_to_utf16(argv[1]));
-  manifest_locations::environment_location_source_t source;
-  manifest_locations::template_locations_t locations(source);
+  manifests::locations::environment_location_source_t source;
+  manifests::locations::template_locations_t locations(source);
   manifests::quicklinks::system_quicklink_environment_t environment;
   manifests::quicklinks::quicklink_store_t store(settings, locations, environment);
 
@@ -123,8 +123,8 @@ int run_promptlist(int argc, char** argv) {
   }
   if (!readable_file(argv[1])) return 1;
   file_setting_t settings(u"dontpromptlist_filename", platform::utf8_to_utf16(argv[1]));
-  manifest_locations::environment_location_source_t source;
-  manifest_locations::template_locations_t locations(source);
+  manifests::locations::environment_location_source_t source;
+  manifests::locations::template_locations_t locations(source);
   agent_channel::no_agent_channel_t channel;  // the lab saves nothing: there is no Agent
   manifests::textfiles::text_saver_t saver(channel, 0, locations);
   manifests::textfiles::dont_prompt_store_t store(settings, saver);

@@ -222,6 +222,6 @@ bool manifest_names_site(const manifests::manifest& manifest, std::string_view p
   return false;
 }
 
-std::u16string address_domain(std::u16string_view address) { return manifest_locations::url_domain(address); }
+std::u16string address_domain(std::u16string_view address) { return manifests::locations::url_domain(address); }
 
 }  // namespace qvext::recognition

@@ -18,7 +18,7 @@ class text_saver_t {
  public:
   // `manifest_message`: the number of the registered window message "WM_QV_AGENT_MANIFEST".
   text_saver_t(agent_channel::channel_t& channel, std::uint32_t manifest_message,
-               manifest_locations::template_locations_t& locations) noexcept
+               manifests::locations::template_locations_t& locations) noexcept
       : channel_(channel), message_(manifest_message), locations_(locations) {}
   virtual ~text_saver_t() = default;
 
@@ -31,7 +31,7 @@ class text_saver_t {
  private:
   agent_channel::channel_t& channel_;
   std::uint32_t message_;
-  manifest_locations::template_locations_t& locations_;
+  manifests::locations::template_locations_t& locations_;
 };
 
 }  // namespace manifests::textfiles

@@ -37,7 +37,7 @@ class agent_dont_prompt_list_t final : public qvext::recognition::dont_prompt_li
                            std::shared_ptr<agent_settings::settings_t> settings)
       : channel_(std::move(channel)),
         settings_(std::move(settings)),
-        saver_(*channel_, manifest_message, manifest_locations::process_template_locations()),
+        saver_(*channel_, manifest_message, manifests::locations::process_template_locations()),
         store_(*settings_, saver_) {}
   bool listed(std::u16string_view address) override { return store_.query(address); }
   void add(std::u16string_view address) { store_.add(address); }
@@ -45,8 +45,8 @@ class agent_dont_prompt_list_t final : public qvext::recognition::dont_prompt_li
  private:
   std::shared_ptr<agent_channel::channel_t> channel_;
   std::shared_ptr<agent_settings::settings_t> settings_;
-  textfiles::text_saver_t saver_;
-  textfiles::dont_prompt_store_t store_;
+  manifests::textfiles::text_saver_t saver_;
+  manifests::textfiles::dont_prompt_store_t store_;
 };
 
 // What belongs to the process rather than to one browser window, made once when the first
@@ -161,8 +161,8 @@ qvext::window_seams_t component_seams() {
   seams.settings = shared.settings();
   seams.flags = shared.flags();
   seams.recognition.manifests = std::make_shared<qvext::recognition::lookup_table_manifests_t>(
-      std::make_shared<manifest_locations::shared_lookup_table_t>(),
-      manifest_locations::manifest_folders(manifest_locations::process_template_locations().roots(),
+      std::make_shared<manifests::locations::shared_lookup_table_t>(),
+      manifests::locations::manifest_folders(manifests::locations::process_template_locations().roots(),
                                            agent_settings::read_installation_dir()));
   seams.recognition.prompt_list = shared.prompt_list();
   seams.recognition.settings = shared.settings();
@@ -175,7 +175,7 @@ qvext::window_seams_t component_seams() {
   seams.display = feedback::make_feedback_display(std::move(icon));
   // Quick links: records from the installation's quick-link file.
   seams.quick_link_records =
-      qvext::quicklinks::store_records(shared.settings(), manifest_locations::process_template_locations());
+      qvext::quicklinks::store_records(shared.settings(), manifests::locations::process_template_locations());
   seams.issued_links = shared.issued_links();
   return seams;
 }

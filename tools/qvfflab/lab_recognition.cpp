@@ -44,8 +44,8 @@ std::shared_ptr<kinds::manifest_source_t> lab_manifest_source(const std::vector<
   // the table the Agent publishes. The lab reads wherever its user keeps them, but refuses what
   // the component refuses whatever its folders: network and device paths.
   return std::make_shared<kinds::lookup_table_manifests_t>(
-      std::make_shared<manifest_locations::image_table_source_t>(std::vector<std::uint8_t>(image->begin(), image->end())),
-      manifest_locations::manifest_folders_t{.folders = {}, .any_local_folder = true});
+      std::make_shared<manifests::locations::image_table_source_t>(std::vector<std::uint8_t>(image->begin(), image->end())),
+      manifests::locations::manifest_folders_t{.folders = {}, .any_local_folder = true});
 }
 
 recognition_run_t run_recognition(nsIDOMDocument* document, std::shared_ptr<kinds::manifest_source_t> source) {

@@ -126,7 +126,7 @@ std::shared_ptr<quick_links_service_t> make_quick_links(record_source_fn records
 }
 
 record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> settings,
-                               manifest_locations::template_locations_t& locations) {
+                               manifests::locations::template_locations_t& locations) {
   auto environment = std::make_shared<manifests::quicklinks::system_quicklink_environment_t>();
   return [settings = std::move(settings), &locations, environment](std::int32_t number) {
     manifests::quicklinks::quicklink_store_t store(*settings, locations, *environment);

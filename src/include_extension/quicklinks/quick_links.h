@@ -85,6 +85,6 @@ std::shared_ptr<quick_links_service_t> make_quick_links(record_source_fn records
 // The records of the installation's quick-link file, read through the quick-link store afresh
 // for every number (the file the setting "quicklink_filename" names).
 record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> settings,
-                               manifest_locations::template_locations_t& locations);
+                               manifests::locations::template_locations_t& locations);
 
 }  // namespace qvext::quicklinks

@@ -94,7 +94,7 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
 
   state.reset();
   const address_parts_t parts = split_address(platform::utf16_to_utf8(address));
-  if (!sites::is_web_scheme(parts.scheme) || parts.host.empty()) {
+  if (!manifests::sites::is_web_scheme(parts.scheme) || parts.host.empty()) {
     // about:blank, data: or javascript: name no site, whatever their path or fragment says, so
     // no site's manifests are loaded for them.
     QV_TRACE(QV_LEVEL(04) "no manifests: a '%s' address belongs to no site, only http and https addresses do",

@@ -73,7 +73,7 @@ class QuickLinks : public controls::fixture::model_test_t {
   qvtest::scratch_folder_t folder;
   std::shared_ptr<qvtest::memory_settings_t> settings = std::make_shared<qvtest::memory_settings_t>();
   qvtest::fixed_location_source_t locations_source;
-  manifest_locations::template_locations_t locations{locations_source};
+  manifests::locations::template_locations_t locations{locations_source};
   documents::document_tracker_t documents;
   issued_links_t::clock_t::time_point now{};
   quick_links_service_t service{store_records(settings, locations), documents,
@@ -553,7 +553,7 @@ TEST(QuickLinkFlow, FromTheQuickLinkToTheFillInRequest) {
   settings->values[u"quicklink_filename"] = qvtest::u16_path(folder.write(
       "ql.txt", std::string("url=") + kLoginUrl + "\r\nmanifest=c:\\m\\site.xml\r\nprofile=21\r\n"));
   qvtest::fixed_location_source_t source;
-  manifest_locations::template_locations_t locations{source};
+  manifests::locations::template_locations_t locations{source};
   documents::document_tracker_t documents;
   auto recognizer = std::make_shared<recognition::page_recognizer_t>(
       std::make_shared<recognition::CPageStateCache>(

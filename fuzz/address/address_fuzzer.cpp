@@ -15,10 +15,10 @@
 
 namespace {
 
-void check_same_site(const sites::address_t& base, std::string_view changed_text) {
-  const sites::address_t changed = sites::parse_address(changed_text);
+void check_same_site(const manifests::sites::address_t& base, std::string_view changed_text) {
+  const manifests::sites::address_t changed = manifests::sites::parse_address(changed_text);
   if (changed.scheme != base.scheme || changed.host != base.host || changed.port != base.port) std::abort();
-  if (sites::registrable_domain(changed.host) != sites::registrable_domain(base.host)) std::abort();
+  if (manifests::sites::registrable_domain(changed.host) != manifests::sites::registrable_domain(base.host)) std::abort();
 }
 
 }  // namespace
@@ -30,17 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view chosen = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
 
   // The rule set is built on first use, once for the process: not part of any one input.
-  static const bool warmed = !sites::registrable_domain("www.example.co.uk").empty();
+  static const bool warmed = !manifests::sites::registrable_domain("www.example.co.uk").empty();
   (void)warmed;
-  sites::address_t a;
+  manifests::sites::address_t a;
   {
     fuzzbound::heap_meter_t heap;
-    a = sites::parse_address(text);
-    const std::string domain = sites::registrable_domain(a.host);
+    a = manifests::sites::parse_address(text);
+    const std::string domain = manifests::sites::registrable_domain(a.host);
     heap.check(size, 8, 64 * 1024);
   }
   if (!a.host.empty()) {
-    if (!a.scheme.empty() && !sites::is_web_scheme(a.scheme)) std::abort();
+    if (!a.scheme.empty() && !manifests::sites::is_web_scheme(a.scheme)) std::abort();
     if (a.host.find_first_of("/?#@") != std::string_view::npos) std::abort();
     if (!a.scheme.empty() && a.host.find('\\') != std::string_view::npos) std::abort();
   }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char mark : {'#', '?'}) check_same_site(a, std::string(text) + mark + std::string(chosen));
 
   // The path and the user information of a web address with an authority.
-  const bool authority = sites::is_web_scheme(a.scheme) && text.substr(a.scheme.size() + 1, 2) == "//";
+  const bool authority = manifests::sites::is_web_scheme(a.scheme) && text.substr(a.scheme.size() + 1, 2) == "//";
   if (authority) {
     if (text.find_first_of("?#") == std::string_view::npos)
       check_same_site(a, std::string(text) + "/" + std::string(chosen));

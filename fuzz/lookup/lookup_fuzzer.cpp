@@ -17,27 +17,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string domain(reinterpret_cast<const char*>(data + 1), domain_size);
   std::vector<std::uint8_t> table(data + 1 + domain_size, data + size);
 
-  manifest_locations::walk_result_t walk;
+  manifests::locations::walk_result_t walk;
   std::string names;
   {
     fuzzbound::heap_meter_t heap;
-    walk = manifest_locations::walk_lookup_table(table, domain);
-    names = manifest_locations::manifest_names(walk.entries);
+    walk = manifests::locations::walk_lookup_table(table, domain);
+    names = manifests::locations::manifest_names(walk.entries);
     // Bounded by the caps whatever the table: the visited bits, the entries and their names.
-    constexpr long long kNames = 2LL * manifest_locations::kMaxLookupEntries * (manifest_locations::kMaxLookupName + 128);
+    constexpr long long kNames = 2LL * manifests::locations::kMaxLookupEntries * (manifests::locations::kMaxLookupName + 128);
     heap.check(size, 1, 2 * kNames + 256 * 1024);
   }
-  if (walk.entries.size() > manifest_locations::kMaxLookupEntries) std::abort();
+  if (walk.entries.size() > manifests::locations::kMaxLookupEntries) std::abort();
   std::size_t total = 0;
   for (const auto& e : walk.entries) {
-    if (e.directory.size() + e.file.size() > manifest_locations::kMaxLookupName) std::abort();
+    if (e.directory.size() + e.file.size() > manifests::locations::kMaxLookupName) std::abort();
     if (e.directory.find('\0') != std::string::npos || e.file.find('\0') != std::string::npos) std::abort();
     total += e.directory.size() + e.file.size() + 7;
   }
   if (names.size() > total) std::abort();
-  if (walk.end == manifest_locations::walk_end_t::complete && table.size() < 1064) std::abort();
+  if (walk.end == manifests::locations::walk_end_t::complete && table.size() < 1064) std::abort();
 
-  auto again = manifest_locations::walk_lookup_table(table, domain);
-  if (again.end != walk.end || manifest_locations::manifest_names(again.entries) != names) std::abort();
+  auto again = manifests::locations::walk_lookup_table(table, domain);
+  if (again.end != walk.end || manifests::locations::manifest_names(again.entries) != names) std::abort();
   return 0;
 }

@@ -15,15 +15,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  textfiles::prompt_list_t list;
+  manifests::textfiles::prompt_list_t list;
   std::string written;
   {
     fuzzbound::heap_meter_t heap;
-    list = textfiles::parse_prompt_list(textfiles::split_text_lines(bytes));
-    written = textfiles::write_prompt_list(list);
+    list = manifests::textfiles::parse_prompt_list(manifests::textfiles::split_text_lines(bytes));
+    written = manifests::textfiles::write_prompt_list(list);
     heap.check(size, 96, 256 * 1024);
   }
-  if (textfiles::parse_prompt_list(textfiles::split_text_lines(written)) != list) std::abort();
+  if (manifests::textfiles::parse_prompt_list(manifests::textfiles::split_text_lines(written)) != list) std::abort();
 
   std::u16string wide = platform::utf8_to_utf16(written);
   if (platform::utf16_to_utf8(wide) == written) {
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       utf16.push_back(static_cast<char>(c & 0xFF));
       utf16.push_back(static_cast<char>(c >> 8));
     }
-    if (textfiles::parse_prompt_list(textfiles::split_text_lines(utf16)) != list) std::abort();
+    if (manifests::textfiles::parse_prompt_list(manifests::textfiles::split_text_lines(utf16)) != list) std::abort();
   }
   return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   manifests::quicklinks::quicklink_list_t list;
   {
     fuzzbound::heap_meter_t heap;
-    list = manifests::quicklinks::parse_quicklinks(textfiles::split_text_lines(bytes), environment);
+    list = manifests::quicklinks::parse_quicklinks(manifests::textfiles::split_text_lines(bytes), environment);
     manifests::quicklinks::settle_visible(
         list, {[](std::u16string_view p) {
                  std::u16string s = platform::ascii_lower(p);

@@ -33,7 +33,7 @@ nsresult construct(nsISupports* outer, const nsIID& iid, void** result) noexcept
   *result = nullptr;
   if (outer) return NS_ERROR_NO_AGGREGATION;
   CExtensionImpl* object = nullptr;
-  bool built = tracecore::guarded([&] { object = new CExtensionImpl(component_options()); });
+  bool built = tracecore::guarded([&] { object = new CExtensionImpl(component_seams()); });
   if (!built || !object) return NS_ERROR_OUT_OF_MEMORY;
   object->AddRef();
   nsresult rv = object->QueryInterface(iid, result);

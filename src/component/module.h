@@ -11,9 +11,10 @@ namespace qvagentclient {
 extern const nsModuleInfo kModuleInfo;
 
 // What the component's CExtensionImpl is built with in the browser: the channel to the Agent
-// and the message window, recognition over the Agent's lookup table with the don't-prompt list
-// and the product settings, and the feedback icon (collaborators.cpp).
-CExtensionImpl::options_t component_options();
+// and the window system, recognition over the Agent's lookup table with the process's
+// don't-prompt list and product settings, the dialogs, the feedback icon and the quick-link file
+// (collaborators.cpp).
+qvext::window_seams_t component_seams();
 
 // Creates a CExtensionImpl and hands out its `iid` view. Aggregation is refused; an object
 // that does not answer `iid` is destroyed at once.

@@ -94,12 +94,12 @@ std::string swp_flag_names(UINT flags) {
 }  // namespace
 
 fficon_t::fficon_t(feedback_config_t config) : config_(std::move(config)) {
-  if (!config_.page) config_.page = std::make_shared<feedback_page_t>();
 }
 
 fficon_t::~fficon_t() { destroy(); }
 
-void fficon_t::create(std::uintptr_t top_level_window, std::uintptr_t message_window, qvext::icon_command_fn run_command) {
+void fficon_t::create(std::uintptr_t top_level_window, std::uintptr_t message_window,
+                      vocabulary::icon_command_fn run_command) {
   target_ = reinterpret_cast<HWND>(top_level_window);
   if (message_window != 0) config_.message_window = message_window;
   run_command_ = std::move(run_command);
@@ -123,7 +123,7 @@ void fficon_t::create(std::uintptr_t top_level_window, std::uintptr_t message_wi
 
 void fficon_t::run_command(int command) {
   // A copy: the command may destroy the display, and this function with it.
-  const qvext::icon_command_fn run = run_command_;
+  const vocabulary::icon_command_fn run = run_command_;
   if (run) run(command);
 }
 
@@ -257,22 +257,20 @@ void fficon_t::hide() {
   hide_icon();
 }
 
-void fficon_t::show(const std::u16string& domain, qvext::feedback_mode mode) {
+void fficon_t::show(const std::u16string& domain, vocabulary::feedback_mode mode,
+                    const vocabulary::manifest_icon_options_t& options) {
   QV_SCOPE("fficon::show");
   shown_ = true;
-  config_.page->refresh_enrolled_fingers();
-  const qvext::manifest_icon_options_t options = config_.page->icon_options();
   position_key_ = position_setting_name(platform::utf8_to_utf16(options.icon_key), platform::wide_to_utf16(kFrameClass));
   read_position(position_key_, platform::utf8_to_utf16(options.icon_location));
   RECT target_rect{};
   const bool target_shows = target_ && ::IsWindowVisible(target_) && ::GetWindowRect(target_, &target_rect) &&
                             !::IsRectEmpty(&target_rect);
-  if (icon_ && target_shows && mode != qvext::feedback_mode::password_change) icon_->logic().set_password_change(false);
+  if (icon_ && target_shows && mode != vocabulary::feedback_mode::password_change) icon_->logic().set_password_change(false);
   if (icon_ && !domain.empty()) icon_->set_domain(platform::utf16_to_wide(domain));
-  prompt_flag_ = mode == qvext::feedback_mode::training_prompt && config_.page->training_prompt_allowed();
+  prompt_flag_ = mode == vocabulary::feedback_mode::training_prompt;
   if (!icon_) return;
   active_ = visibility_check();
-  if (mode == qvext::feedback_mode::training_prompt && !prompt_flag_) shown_ = false;
   if (!shown_) {
     hide_icon();
     return;
@@ -285,10 +283,10 @@ void fficon_t::show(const std::u16string& domain, qvext::feedback_mode mode) {
   }
   update_place_and_state();
   show_icon();
-  if (mode == qvext::feedback_mode::password_change) {
+  if (mode == vocabulary::feedback_mode::password_change) {
     icon_->logic().set_password_change(true);
     icon_->draw();
-  } else if (mode == qvext::feedback_mode::training_prompt && prompt_flag_ && config_.settings) {
+  } else if (mode == vocabulary::feedback_mode::training_prompt && prompt_flag_ && config_.settings) {
     prompt_consumed_ = need_show_balloon_for_training(*config_.settings);
     if (prompt_consumed_ && config_.flags.personal_mode) {
       config_.settings->query_flag(u"is_sensorstateactive", false);
@@ -420,7 +418,7 @@ void fficon_t::synchronize_zorder() {
   }
 }
 
-std::shared_ptr<qvext::feedback_display_t> make_feedback_display(feedback_config_t config) {
+std::shared_ptr<vocabulary::feedback_display_t> make_feedback_display(feedback_config_t config) {
   return std::make_shared<fficon_t>(std::move(config));
 }
 

@@ -15,47 +15,37 @@
 #include "feedback/avatar_position.h"
 #include "feedback/icon_window_win32.h"
 #include "feedback/placement.h"
-#include "include_extension/extension_services.h"
+#include "vocabulary/feedback_display.h"
+#include "vocabulary/window_vocabulary.h"
 #include "platform/win32_raii.h"
 #include "xpcom/nsModule.h"
 
 namespace feedback {
-
-// What the feedback display asks about the active page.
-class feedback_page_t {
- public:
-  virtual ~feedback_page_t() = default;
-  // The icon key and icon location of the recognised manifest (both empty: none).
-  virtual qvext::manifest_icon_options_t icon_options() { return {}; }
-  // Whether the training prompt may be offered for the page.
-  virtual bool training_prompt_allowed() { return true; }
-  // Asks the Agent anew whether the user has enrolled fingers (before each show).
-  virtual void refresh_enrolled_fingers() {}
-};
 
 struct feedback_config_t {
   std::shared_ptr<agent_settings::settings_t> settings = nullptr;  // null: positions are neither read nor kept
   agent_settings::product_flags_t flags = {};
   HMODULE resources = nullptr;  // the resource library, owned by its loader
   std::uintptr_t message_window = 0;  // 0: found by class on the browser window's thread
-  std::shared_ptr<feedback_page_t> page = nullptr;
   menu_tracker_t track_menu = {};  // empty: TrackPopupMenu
 };
 
-class fficon_t final : public qvext::feedback_display_t,
+class fficon_t final : public vocabulary::feedback_display_t,
                        public icon_host_t,
                        public std::enable_shared_from_this<fficon_t> {
  public:
   explicit fficon_t(feedback_config_t config);
   ~fficon_t() override;
 
-  // qvext::feedback_display_t
-  void create(std::uintptr_t top_level_window, std::uintptr_t message_window, qvext::icon_command_fn run_command) override;
+  // vocabulary::feedback_display_t
+  void create(std::uintptr_t top_level_window, std::uintptr_t message_window,
+              vocabulary::icon_command_fn run_command) override;
   void destroy() override;
   void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override;
   void hide() override;
-  void show(const std::u16string& domain, qvext::feedback_mode mode) override;
+  void show(const std::u16string& domain, vocabulary::feedback_mode mode,
+            const vocabulary::manifest_icon_options_t& options) override;
 
   void set_message_window(std::uintptr_t window) noexcept { config_.message_window = window; }
   // Keeps the icon's current place under the page's position key.
@@ -96,7 +86,7 @@ class fficon_t final : public qvext::feedback_display_t,
   // The module's code runs while this lives, even after the component object has gone.
   xpcom::component_lifetime_t lifetime_;
   feedback_config_t config_;
-  qvext::icon_command_fn run_command_;
+  vocabulary::icon_command_fn run_command_;
   HWND target_ = nullptr;
   HWND align_ = nullptr;
   platform::win32::unique_gdi image_;
@@ -110,7 +100,7 @@ class fficon_t final : public qvext::feedback_display_t,
   bool prompt_consumed_ = false;
 };
 
-// The feedback display for the component's services.
-std::shared_ptr<qvext::feedback_display_t> make_feedback_display(feedback_config_t config);
+// The feedback display of one browser window.
+std::shared_ptr<vocabulary::feedback_display_t> make_feedback_display(feedback_config_t config);
 
 }  // namespace feedback

@@ -2,39 +2,25 @@
 // IQVAgentClient calls with the entry behaviour they all share (trace scope, the check for the
 // Agent, a guard that nothing escapes, NS_OK on every path), keeps track of the window's page
 // documents (their identifiers, the active one, one operation record per document) and runs
-// the flows that follow the browser's events. The documents are tracked by a
-// documents::document_tracker_t; recognition, the page state cache, quick links, the feedback
-// display, the message window and control detection are reached through the narrow interfaces
-// of extension_services.h. Window handles are held as integers, so this header stays free of
-// <windows.h>.
+// the flows that follow the browser's events. The window's objects are one
+// qvext::browser_window_t, built by its constructor from the seams the component (or a test)
+// hands in. Window handles are held as integers, so this header stays free of <windows.h>.
 //
 // Everything runs on the browser's user-interface thread; the reference count is therefore a
 // plain counter.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "include_extension/browser_window.h"
+#include "platform/window_handle.h"
 #include "xpcom/IQVAgentClient.h"
-#include "include_extension/documents/document_tracker.h"
-#include "include_extension/extension_services.h"
-#include "include_extension/handler_context.h"
 #include "xpcom/nsCOMPtr.h"
 #include "xpcom/nsModule.h"
 
 class CExtensionImpl final : public IQVAgentClient {
  public:
-  struct options_t {
-    qvext::extension_services_t services;          // null members get the do-nothing defaults
-    qvext::documents::tick_source_t ticks = nullptr;  // null: the system's tick count
-    // Adds the collaborators that keep records by document ID or on the documents (recognition,
-    // the page state cache, quick links), once this window's documents exist; runs before the
-    // defaults fill the rest.
-    std::function<void(qvext::extension_services_t&, qvext::documents::document_tracker_t&)> bind_services;
-  };
-
-  CExtensionImpl();
-  explicit CExtensionImpl(options_t options);
+  explicit CExtensionImpl(qvext::window_seams_t seams);
   CExtensionImpl(const CExtensionImpl&) = delete;
   CExtensionImpl& operator=(const CExtensionImpl&) = delete;
 
@@ -59,15 +45,15 @@ class CExtensionImpl final : public IQVAgentClient {
   NS_IMETHOD OnDOMNodeModified(nsISupports* element, PRBool* has_controls) override;
   NS_IMETHOD QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) override;
 
-  // The view of this window's state that the Agent's request handlers work with.
-  qvext::handler_context_t handler_context() noexcept;
-  const qvext::documents::document_tracker_t& documents() const noexcept { return documents_; }
+  // The window's objects (tests look at them).
+  qvext::browser_window_t& window() noexcept { return window_; }
+  const qvext::documents::document_tracker_t& documents() const noexcept { return window_.documents(); }
 
   // The Agent-present flag; the Agent's version notice sets it too.
-  bool agent_present() const noexcept { return agent_present_; }
-  void set_agent_present(bool present) noexcept { agent_present_ = present; }
-  qvext::window_handle_t top_level_window() const noexcept { return top_level_; }
-  qvext::window_handle_t agent_window() const noexcept { return agent_window_; }
+  bool agent_present() noexcept { return window_.presence().present(); }
+  void set_agent_present(bool present) noexcept { window_.presence().set_present(present); }
+  platform::window_handle_t top_level_window() const noexcept { return top_level_; }
+  platform::window_handle_t agent_window() const noexcept { return agent_window_; }
 
   // Instances alive in this module (leak checks).
   static std::uint32_t live_instances() noexcept;
@@ -95,9 +81,7 @@ class CExtensionImpl final : public IQVAgentClient {
 
   xpcom::component_lifetime_t lifetime_;  // keeps the library loaded while this object lives
   std::uint32_t refs_ = 0;
-  bool agent_present_ = false;
-  qvext::window_handle_t top_level_ = 0;
-  qvext::window_handle_t agent_window_ = 0;
-  qvext::documents::document_tracker_t documents_;
-  qvext::extension_services_t services_;  // after documents_: services may refer to it
+  platform::window_handle_t top_level_ = 0;
+  platform::window_handle_t agent_window_ = 0;
+  qvext::browser_window_t window_;
 };

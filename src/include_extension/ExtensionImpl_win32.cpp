@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "include_extension/controls/control_detection.h"
 #include "include_extension/documents/DocumentAddress.h"
 #include "tracecore/guard.h"
 #include "tracecore/levels.h"
@@ -53,21 +54,16 @@ std::string module_path(HMODULE module) {
 
 using platform::win32::this_module;
 
-HWND as_window(qvext::window_handle_t handle) { return reinterpret_cast<HWND>(handle); }
-qvext::window_handle_t as_handle(HWND window) { return reinterpret_cast<qvext::window_handle_t>(window); }
-unsigned handle_bits(qvext::window_handle_t handle) { return unsigned(handle); }
-bool is_window(qvext::window_handle_t handle) { return handle != 0 && ::IsWindow(as_window(handle)); }
+using platform::window_handle_t;
+
+HWND as_window(window_handle_t handle) { return reinterpret_cast<HWND>(handle); }
+window_handle_t as_handle(HWND window) { return reinterpret_cast<window_handle_t>(window); }
+unsigned handle_bits(window_handle_t handle) { return unsigned(handle); }
+bool is_window(window_handle_t handle) { return handle != 0 && ::IsWindow(as_window(handle)); }
 
 }  // namespace
 
-CExtensionImpl::CExtensionImpl() : CExtensionImpl(options_t{}) {}
-
-CExtensionImpl::CExtensionImpl(options_t options)
-    : documents_(options.ticks), services_(std::move(options.services)) {
-  if (options.bind_services) options.bind_services(services_, documents_);
-  services_.fill_defaults();
-  ++g_live;
-}
+CExtensionImpl::CExtensionImpl(qvext::window_seams_t seams) : window_(std::move(seams), this) { ++g_live; }
 
 CExtensionImpl::~CExtensionImpl() { --g_live; }
 
@@ -98,7 +94,7 @@ nsresult CExtensionImpl::entry(const char* scope, bool needs_agent, Work&& work)
   AddRef();
   auto release = platform::win32::scope_exit([this]() noexcept { Release(); });
   tracecore::scope_t trace_scope(scope);
-  if (needs_agent && !agent_present_) {
+  if (needs_agent && !agent_present()) {
     QV_TRACE(QV_LEVEL(04) "Invalid QVAgent");
     return NS_OK;
   }
@@ -133,7 +129,7 @@ nsresult CExtensionImpl::OnDeactivate(PRUint32) {
 nsresult CExtensionImpl::OnProfileLink(nsISupports* document, PRUint32, const nsAString& uri_in, nsAString& uri_out,
                                        PRInt32* found) {
   return entry("Mozilla::OnProfileLink", true,
-               [&] { services_.quick_links->on_profile_link(document, uri_in, uri_out, found); });
+               [&] { window_.quick_links().on_profile_link(document, uri_in, uri_out, found); });
 }
 
 nsresult CExtensionImpl::OnWindowLoad(nsISupports* browser, nsISupports* document, const nsAString& opener_uri,
@@ -151,7 +147,7 @@ nsresult CExtensionImpl::OnDOMNodeModified(nsISupports* element, PRBool* has_con
 
 nsresult CExtensionImpl::QuickLinkToProfileLink(const nsAString& uri_in, nsAString& uri_out) {
   return entry("Mozilla::QuickLinkToProfileLink", false,
-               [&] { services_.quick_links->to_profile_link(uri_in, uri_out); });
+               [&] { window_.quick_links().to_profile_link(uri_in, uri_out); });
 }
 
 // --- Window start and end ---------------------------------------------------------------------
@@ -164,29 +160,25 @@ void CExtensionImpl::initialize() {
   HWND top = qvext::windows::findTopLevel();
   if (!is_window(top_level_)) top_level_ = as_handle(top);
 
-  if (!services_.message_window->alive()) {
+  if (!window_.message_window_alive()) {
     agent_window_ = as_handle(qvext::windows::find_agent_window());
     // Without the Agent there is nothing to talk to: the flag keeps its value.
     if (!is_window(agent_window_)) throw tracecore::com_error(NS_ERROR_UNEXPECTED);
     // A failed creation is traced by the window itself; the flag follows the Agent's window.
-    (void)services_.message_window->create(handler_context());
+    (void)window_.start(top_level_, agent_window_);
   }
-  agent_present_ = is_window(agent_window_);
+  set_agent_present(is_window(agent_window_));
   QV_TRACE(QV_LEVEL(09) "done");
 }
 
 void CExtensionImpl::uninitialize() {
   QV_TRACE(QV_LEVEL(09) "start");
-  services_.message_window->destroy();
-  documents_.clear_active_document();
+  window_.stop();
+  window_.documents().clear_active_document();
   QV_TRACE(QV_LEVEL(09) "done");
 }
 
 // --- Documents --------------------------------------------------------------------------------
-
-qvext::handler_context_t CExtensionImpl::handler_context() noexcept {
-  return qvext::handler_context_t(documents_, agent_present_, top_level_, agent_window_, this);
-}
 
 void CExtensionImpl::load(nsISupports* browser, nsISupports* document) {
   if (!browser) {
@@ -208,47 +200,13 @@ void CExtensionImpl::unload(nsISupports* document) {
     return;
   }
   qvext::documents::trace_document(QV_LEVEL(0A) "Unload document", document);
-  std::uint32_t id = documents_.unload(document);
-  if (id != 0) services_.page_states->erase(id);
+  window_.unload(document);
   QV_TRACE("done");
 }
 
-void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) {
-  services_.feedback->hide();
-  documents_.drop_active_document();
-  if (!browser) {
-    QV_TRACE_ERROR("null webbrowser", NS_ERROR_INVALID_POINTER);
-    return;
-  }
-  if (!document) {
-    QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
-    return;
-  }
-  qvext::documents::trace_document(QV_LEVEL(02) "Active document ", document);
-  if (!documents_.activate(document)) return;
-  // An announcement that did not go through (the channel was held) is made now.
-  services_.message_window->retry_announcement();
+void CExtensionImpl::activate(nsISupports* browser, nsISupports* document) { (void)window_.activate(browser, document); }
 
-  // The page state is brought up to date: the old result goes, the page is recognized anew.
-  services_.page_states->erase(documents_.document_id(document));
-  nsCOMPtr<nsIDOMDocument> active = documents_.getActiveDocument();
-  services_.recognition->update_page_state(active);
-
-  services_.quick_links->fill_in_at_activation(active, browser);
-
-  qvext::feedback_mode mode = qvext::feedback_mode::trained;
-  if (services_.recognition->feedback_decision(active, mode)) {
-    services_.feedback->show(services_.recognition->web_domain_name(active), mode);
-  } else {
-    services_.feedback->hide();
-  }
-  QV_TRACE("done");
-}
-
-void CExtensionImpl::deactivate() {
-  services_.feedback->hide();
-  documents_.drop_active_document();
-}
+void CExtensionImpl::deactivate() { window_.deactivate(); }
 
 bool CExtensionImpl::take_popup_event(nsISupports* browser, nsISupports* document, PRBool* handled) {
   if (handled) *handled = PR_FALSE;
@@ -260,7 +218,7 @@ bool CExtensionImpl::take_popup_event(nsISupports* browser, nsISupports* documen
     QV_TRACE_ERROR("No current document", NS_ERROR_INVALID_POINTER);
     return false;
   }
-  qvext::window_handle_t popup = as_handle(qvext::windows::findPopupAuth(as_window(top_level_)));
+  window_handle_t popup = as_handle(qvext::windows::findPopupAuth(as_window(top_level_)));
   if (!is_window(popup)) {
     QV_TRACE(QV_LEVEL(04) "Skipped. ffTopWindow = %08X, hwndPopup = %X", handle_bits(top_level_), handle_bits(popup));
     return false;
@@ -275,7 +233,7 @@ void CExtensionImpl::window_load(nsISupports* browser, nsISupports* document, co
   std::u16string_view opener = xpcom::view_of(opener_uri);
   // The opener's address is traced like any document address: without its query part.
   QV_TRACE("asInURI = %s", qvext::dom::address_for_trace_utf8(opener).c_str());
-  documents_.mark_popup(document, opener);
+  window_.documents().mark_popup(document, opener);
   load(browser, document);
   QV_TRACE("done");
 }
@@ -287,5 +245,5 @@ void CExtensionImpl::window_unload(nsISupports* browser, nsISupports* document, 
 
 void CExtensionImpl::dom_node_modified(nsISupports* element, PRBool* has_controls) {
   if (NS_FAILED(NSPTR(element)) || NS_FAILED(NSPTR(has_controls))) return;
-  *has_controls = services_.controls->document_has_controls(element) ? PR_TRUE : PR_FALSE;
+  *has_controls = qvext::controls::document_has_controls(element) ? PR_TRUE : PR_FALSE;
 }

@@ -73,24 +73,13 @@ class message_window_t {
   platform::win32::unique_window window;
 };
 
-// Page answers a test sets.
-class fake_page_t : public feedback_page_t {
- public:
-  qvext::manifest_icon_options_t options;
-  bool prompt_allowed = true;
-  int fingers_refreshed = 0;
-  qvext::manifest_icon_options_t icon_options() override { return options; }
-  bool training_prompt_allowed() override { return prompt_allowed; }
-  void refresh_enrolled_fingers() override { ++fingers_refreshed; }
-};
-
 // A browser window at a known place, in the foreground, with the feedback display attached.
 struct feedback_fixture_t {
   platform::win32::unique_module branding = load_branding();
   qvtest::browser_window_t browser;
   message_window_t messages;
   std::shared_ptr<qvtest::memory_settings_t> settings = std::make_shared<qvtest::memory_settings_t>();
-  std::shared_ptr<fake_page_t> page = std::make_shared<fake_page_t>();
+  vocabulary::manifest_icon_options_t options;  // the recognised form's icon choice the page gives
   std::vector<std::vector<menu_entry_t>> menus_tracked;
   std::vector<UINT> default_items;
   UINT menu_choice = 0;
@@ -107,7 +96,6 @@ struct feedback_fixture_t {
     config.settings = settings;
     config.flags = flags;
     config.resources = branding.get();
-    config.page = page;
     config.track_menu = [this](HMENU popup, POINT, HWND) {
       menus_tracked.push_back(describe_menu(popup));
       default_items.push_back(::GetMenuDefaultItem(popup, FALSE, 0));
@@ -115,6 +103,7 @@ struct feedback_fixture_t {
     };
     icon = std::make_unique<fficon_t>(config);
   }
+  void show(const std::u16string& domain, vocabulary::feedback_mode mode) { icon->show(domain, mode, options); }
   void create() {
     icon->create(reinterpret_cast<std::uintptr_t>(browser.top.get()), reinterpret_cast<std::uintptr_t>(messages.get()),
                  [this](std::int32_t command) {

@@ -72,7 +72,7 @@ TEST(FeedbackDisplay, ShowsWithTheActiveBrowserWindowAndHidesOtherwise) {
     std::function<void()> act;
     bool visible;
   } steps[] = {
-      {.what = "a trained page is shown", .act = [&] { f.icon->show(u"bank.example", qvext::feedback_mode::trained); }, .visible = true},
+      {.what = "a trained page is shown", .act = [&] { f.show(u"bank.example", vocabulary::feedback_mode::trained); }, .visible = true},
       {.what = "minimised: hidden whatever the activation state",
        .act = [&] { activate(WA_ACTIVE, 1); },
        .visible = false},
@@ -91,20 +91,13 @@ TEST(FeedbackDisplay, ShowsWithTheActiveBrowserWindowAndHidesOtherwise) {
       {.what = "a moved window does not either",
        .act = [&] { f.icon->on_browser_message(WM_WINDOWPOSCHANGED, 0, 0); },
        .visible = false},
-      {.what = "an untrained page that may not prompt is not shown",
-       .act = [&] {
-         f.page->prompt_allowed = false;
-         f.icon->show(u"bank.example", qvext::feedback_mode::training_prompt);
-       },
-       .visible = false},
-      {.what = "a password-change screen is shown", .act = [&] { f.icon->show(u"bank.example", qvext::feedback_mode::password_change); }, .visible = true},
+      {.what = "a password-change screen is shown", .act = [&] { f.show(u"bank.example", vocabulary::feedback_mode::password_change); }, .visible = true},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     s.act();
     EXPECT_EQ(f.icon_visible(), s.visible);
   }
-  EXPECT_EQ(f.page->fingers_refreshed, 3) << "every show call asks for the enrolled fingers";
 }
 
 TEST(FeedbackDisplay, AnInactiveOrHiddenBrowserWindowShowsNoIcon) {
@@ -114,15 +107,15 @@ TEST(FeedbackDisplay, AnInactiveOrHiddenBrowserWindowShowsNoIcon) {
   ::SetForegroundWindow(other.get());
   pump(20);
   EXPECT_FALSE(f.icon->visibility_check());
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   EXPECT_FALSE(f.icon_visible()) << "the browser window is not the foreground window";
   ::SetForegroundWindow(f.browser.top.get());
   pump(20);
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   ASSERT_TRUE(f.icon_visible());
   ::SetForegroundWindow(other.get());
   pump(20);
-  f.icon->show(u"other.example", qvext::feedback_mode::trained);
+  f.show(u"other.example", vocabulary::feedback_mode::trained);
   EXPECT_FALSE(f.icon_visible()) << "a page shown while another window is in front hides the icon";
   ::SetForegroundWindow(f.browser.top.get());
   pump(20);
@@ -181,9 +174,9 @@ TEST(FeedbackDisplay, SavedPlaceIsReadPerKeyAndClampedToTheScreen) {
     SCOPED_TRACE(r.what);
     feedback_fixture_t f;
     if (r.key) f.settings->values[r.key] = r.value;
-    f.page->options = {r.icon_key, r.icon_location};
+    f.options = {r.icon_key, r.icon_location};
     f.create();
-    f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+    f.show(u"bank.example", vocabulary::feedback_mode::trained);
     ASSERT_TRUE(f.icon_visible());
     EXPECT_EQ(f.icon->position(), r.position);
     const RECT icon = f.icon_rect();
@@ -201,9 +194,9 @@ TEST(FeedbackDisplay, SavedPlaceIsReadPerKeyAndClampedToTheScreen) {
 
 TEST(FeedbackDisplay, ADragIsSavedUnderThePagesKey) {
   feedback_fixture_t f;
-  f.page->options = {"bank", ""};
+  f.options = {"bank", ""};
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   ASSERT_TRUE(f.icon_visible());
   const RECT client = f.content_on_screen();
   // Dropped right of and below the content's centre, 30 pixels in from the bottom-right corner.
@@ -232,17 +225,17 @@ TEST(FeedbackDisplay, DrawsTheFrameOfThePageAndSensorState) {
     std::function<void()> act;
     int frame;
   } steps[] = {
-      {.what = "a trained page, active at rest", .act = [&] { f.icon->show(u"bank.example", qvext::feedback_mode::trained); }, .frame = 6},
+      {.what = "a trained page, active at rest", .act = [&] { f.show(u"bank.example", vocabulary::feedback_mode::trained); }, .frame = 6},
       {.what = "processing", .act = [&] { f.icon->on_finger_activity(0x0200, 0); }, .frame = 5},
       {.what = "a good result", .act = [&] { f.icon->on_finger_activity(0x0300, 0); }, .frame = 4},
       {.what = "a bad result", .act = [&] { f.icon->on_finger_activity(0x0400, 0); }, .frame = 3},
       {.what = "untrained page: the second group",
        .act = [&] {
          f.messages.trained = false;
-         f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+         f.show(u"bank.example", vocabulary::feedback_mode::trained);
        },
        .frame = 10},
-      {.what = "password-change screen: the third group", .act = [&] { f.icon->show(u"bank.example", qvext::feedback_mode::password_change); },
+      {.what = "password-change screen: the third group", .act = [&] { f.show(u"bank.example", vocabulary::feedback_mode::password_change); },
        .frame = 17},
       {.what = "the finger timer returns the picture to rest",
        .act = [&] { ::SendMessageW(f.icon->icon_window(), WM_TIMER, timer_finger_anim, 0); },
@@ -261,7 +254,7 @@ TEST(FeedbackDisplay, BadQualityBalloonsAndTheirTimers) {
   tracecore::testing::capture_t trace;
   feedback_fixture_t f(flags);
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   icon_window_t& icon = *f.icon->icon();
   f.icon->on_finger_activity(0x0501, 0);
   EXPECT_FALSE(icon.balloon().shown()) << "quality 1 shows no balloon";
@@ -287,7 +280,7 @@ TEST(FeedbackDisplay, BadQualityBalloonsAndTheirTimers) {
 TEST(FeedbackDisplay, TheSensorPictureReturnsToRestTwoSecondsAfterTheLastReport) {
   feedback_fixture_t f;
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   f.icon->on_finger_activity(0x0200, 0);
   pump(1000);
   f.icon->on_finger_activity(0x0300, 0);
@@ -300,7 +293,7 @@ TEST(FeedbackDisplay, TheSensorPictureReturnsToRestTwoSecondsAfterTheLastReport)
 TEST(FeedbackDisplay, ClickOpensTheMenuAfterTheIntervalAndDoubleClickRunsItsCommand) {
   feedback_fixture_t f;
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   HWND w = f.icon->icon_window();
   const LPARAM middle = MAKELPARAM(16, 16);
   ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, middle);
@@ -339,7 +332,7 @@ TEST(FeedbackDisplay, TheChosenMenuItemRunsItsCommand) {
     f.menu_choice = r.choice;
     f.create();
     f.icon->icon()->extra_items().push_back({u"Extra", 29100, false});
-    f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+    f.show(u"bank.example", vocabulary::feedback_mode::trained);
     ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
     ::SendMessageW(f.icon->icon_window(), WM_RBUTTONUP, 0, MAKELPARAM(16, 16));
     pump(20);
@@ -356,7 +349,7 @@ TEST(FeedbackDisplay, ACommandThatDestroysTheDisplayLeavesTheMenuCodeOnLiveObjec
   f.menu_choice = item_request_fillin;
   f.messages.state_word = 0x37;
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   HWND w = f.icon->icon_window();
   f.on_command = [&](std::int32_t) { f.icon->destroy(); };
   ::SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
@@ -379,7 +372,7 @@ TEST(FeedbackDisplay, ADestroyedDisplayRunsNoCommand) {
 TEST(FeedbackDisplay, AForeignDestroyOrCreateOfTheIconWindowChangesNothing) {
   feedback_fixture_t f;
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   HWND w = f.icon->icon_window();
   void* self = ::GetPropW(w, L"QVMAX_This");
   tracecore::testing::capture_t trace;
@@ -401,7 +394,7 @@ TEST(FeedbackDisplay, AForeignDestroyOrCreateOfTheIconWindowChangesNothing) {
 TEST(FeedbackDisplay, TheMenuOpensOnlyFromTheCommandAreaOfAnActiveIcon) {
   feedback_fixture_t f;
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(1, 1));
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
   EXPECT_TRUE(f.menus_tracked.empty()) << "the ring is for dragging";
@@ -415,7 +408,7 @@ TEST(FeedbackDisplay, TheMessageWindowIsFoundByClassWhenNotGiven) {
   f.create();
   f.icon->set_message_window(0);
   f.messages.trained = true;
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   EXPECT_EQ(f.icon->icon()->command_window(), f.messages.get());
   EXPECT_EQ(f.icon->icon()->drawn_frame(), 6) << "the page-trained answer came from the window found";
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
@@ -435,7 +428,7 @@ TEST(FeedbackDisplay, EachIconAsksOnlyItsOwnMessageWindow) {
   EXPECT_EQ(second.icon->icon()->command_window(), second.messages.get());
   ::SetForegroundWindow(first.browser.top.get());
   pump(20);
-  first.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  first.show(u"bank.example", vocabulary::feedback_mode::trained);
   EXPECT_EQ(first.icon->icon()->drawn_frame(), 6) << "the page-trained answer came from the first window's own";
 
   tracecore::testing::capture_t trace;
@@ -451,12 +444,12 @@ TEST(FeedbackDisplay, EachIconAsksOnlyItsOwnMessageWindow) {
 TEST(FeedbackDisplay, TheTrainingPromptCounterIsConsumedWhenAnUntrainedPageShows) {
   feedback_fixture_t f;
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::training_prompt);
+  f.show(u"bank.example", vocabulary::feedback_mode::training_prompt);
   EXPECT_TRUE(f.icon_visible());
   EXPECT_TRUE(f.icon->prompt_consumed());
   EXPECT_EQ(f.settings->values[u"@balloon_counter::TrainingPrompt"], u"2");
   f.settings->values[u"@balloon_counter::TrainingPrompt"] = u"0";
-  f.icon->show(u"bank.example", qvext::feedback_mode::training_prompt);
+  f.show(u"bank.example", vocabulary::feedback_mode::training_prompt);
   EXPECT_FALSE(f.icon->prompt_consumed());
   EXPECT_TRUE(f.icon_visible()) << "the icon shows even when the prompt is used up";
 }

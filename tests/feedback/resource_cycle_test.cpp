@@ -38,7 +38,7 @@ TEST(FeedbackResources, TheCountsSeeLeakedObjects) {
 // Shown and hidden with the page and the browser window's activation, with a balloon and the
 // menu built each time.
 void show_hide_cycle(testing::feedback_fixture_t& f, int i) {
-  f.icon->show(u"bank.example", qvext::feedback_mode(i % 3));  // each mode in turn
+  f.show(u"bank.example", vocabulary::feedback_mode(i % 3));  // each mode in turn
   f.icon->icon()->show_balloon_text(L"Place your finger on the sensor");
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONUP, 0, MAKELPARAM(16, 16));
@@ -66,7 +66,7 @@ TEST(FeedbackResources, CyclesDoNotGrowTheGdiAndUserObjectCounts) {
   }
   testing::pump(50);
   const gui_counts_t before = gui_counts();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   for (int i = 0; i < 2000; ++i) state_cycle(f, i);
   for (int i = 0; i < 150; ++i) show_hide_cycle(f, i);
   testing::pump(50);
@@ -83,7 +83,7 @@ TEST(FeedbackResources, CreateAndDestroyCyclesReleaseTheIconWindow) {
   const gui_counts_t before = gui_counts();
   for (int i = 0; i < 500; ++i) {
     f.create();
-    f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+    f.show(u"bank.example", vocabulary::feedback_mode::trained);
     f.icon->on_finger_activity(0x0507, 0);
     f.icon->destroy();
   }

@@ -64,20 +64,20 @@ TEST(FeedbackScreenshots, IconStatesOverABrowserWindow) {
     const char* what;
     std::function<void()> act;
   } states[] = {
-      {"trained page, at rest", [&] { f.messages.trained = true; f.icon->show(u"bank.example", qvext::feedback_mode::trained); }},
+      {"trained page, at rest", [&] { f.messages.trained = true; f.show(u"bank.example", vocabulary::feedback_mode::trained); }},
       {"trained page, good scan", [&] { f.icon->on_finger_activity(0x0300, 0); }},
       {"untrained page, at rest",
        [&] {
          f.messages.trained = false;
          ::SendMessageW(f.icon->icon_window(), WM_TIMER, timer_finger_anim, 0);
-         f.icon->show(u"bank.example", qvext::feedback_mode::training_prompt);
+         f.show(u"bank.example", vocabulary::feedback_mode::training_prompt);
        }},
       {"untrained page, bad scan", [&] { f.icon->on_finger_activity(0x0400, 0); }},
       {"untrained page, processing", [&] { f.icon->on_finger_activity(0x0200, 0); }},
       {"password-change screen",
        [&] {
          ::SendMessageW(f.icon->icon_window(), WM_TIMER, timer_finger_anim, 0);
-         f.icon->show(u"bank.example", qvext::feedback_mode::password_change);
+         f.show(u"bank.example", vocabulary::feedback_mode::password_change);
        }},
   };
   std::vector<picture_t> parts;
@@ -99,7 +99,7 @@ TEST(FeedbackScreenshots, BalloonForABadScan) {
   f.create();
   paint_as_page(f);
   f.messages.trained = true;
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   f.icon->on_finger_activity(0x0507, 0);
   pump(400);
   ASSERT_TRUE(f.icon->icon()->balloon().shown());
@@ -123,7 +123,7 @@ TEST(FeedbackScreenshots, OpenedMenu) {
   f.messages.trained = true;
   f.create();
   paint_as_page(f);
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   pump(100);
   bool tracked = false;
   feedback_config_t config;
@@ -139,7 +139,7 @@ TEST(FeedbackScreenshots, OpenedMenu) {
   };
   f.icon = std::make_unique<fficon_t>(config);
   f.create();
-  f.icon->show(u"bank.example", qvext::feedback_mode::trained);
+  f.show(u"bank.example", vocabulary::feedback_mode::trained);
   pump(100);
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(16, 16));
   ::SendMessageW(f.icon->icon_window(), WM_RBUTTONUP, 0, MAKELPARAM(16, 16));

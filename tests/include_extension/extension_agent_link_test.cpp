@@ -10,7 +10,7 @@
 #include "agent/protocol/protocol_fakes.h"
 #include "agent/protocol/window_system_win32.h"
 #include "include_extension/ExtensionImpl.h"
-#include "include_extension/handlers/agent_link.h"
+#include "include_extension/window_fakes.h"
 #include "include_extension/windows/test_windows.h"
 #include "tracecore/test_sink.h"
 
@@ -21,16 +21,14 @@ std::uintptr_t handle_of(HWND window) { return reinterpret_cast<std::uintptr_t>(
 class ExtensionAgentLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    CExtensionImpl::options_t options;
-    options.services.channel = channel;
-    qvext::handlers::install_agent_link(options.services, ffagent_window::make_win32_window_system());
-    ext = new CExtensionImpl(std::move(options));
+    ext = new CExtensionImpl(fakes.seams(ffagent_window::make_win32_window_system()));
   }
   HWND client() const { return static_cast<HWND>(::GetPropW(browser.top.get(), L"QVMAX_FFClient")); }
   HANDLE hook_loaded() const { return ::GetPropW(browser.top.get(), L"QVMAX_HkLoaded"); }
 
   qvtest::browser_window_t browser;
-  std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
+  qvtest::window_fakes_t fakes;
+  std::shared_ptr<qvtest::fake_channel_t> channel = fakes.channel;
   nsCOMPtr<CExtensionImpl> ext;
 };
 

@@ -10,7 +10,8 @@
 #include "include_extension/ExtensionImpl.h"
 #include "tracecore/guard.h"
 #include "include_extension/dom/Utils.h"
-#include "include_extension/recording_services.h"
+#include "agent/protocol/window_system_win32.h"
+#include "include_extension/window_fakes.h"
 #include "include_extension/windows/test_windows.h"
 #include "tracecore/guard.h"
 #include "tracecore/test_sink.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using qvtest::recording_services_t;
+using qvtest::window_fakes_t;
 using xpcom::ns_string_t;
 
 std::uint32_t g_tick = 0x1000;
@@ -33,10 +34,7 @@ class Extension : public ::testing::Test {
  protected:
   void SetUp() override {
     live_before_ = docmodel::live_objects();
-    CExtensionImpl::options_t options;
-    options.services = qvtest::services_of(seams);
-    options.ticks = &next_tick;
-    ext = new CExtensionImpl(std::move(options));
+    ext = new CExtensionImpl(fakes.seams(ffagent_window::make_win32_window_system(), &next_tick));
   }
   void TearDown() override {
     ext = nullptr;
@@ -45,7 +43,13 @@ class Extension : public ::testing::Test {
   void present() { ext->set_agent_present(true); }
   std::uint32_t id_of(docmodel::page_t& page) { return qvext::documents::read_id_mirror(page.document(), qvext::documents::kDocIdAttribute); }
 
-  std::shared_ptr<recording_services_t> seams = std::make_shared<recording_services_t>();
+  // A component over fakes of its own.
+  static nsCOMPtr<CExtensionImpl> component_with(window_fakes_t& fakes, qvext::documents::tick_source_t ticks) {
+    return new CExtensionImpl(fakes.seams(ffagent_window::make_win32_window_system(), ticks));
+  }
+  const std::vector<std::string>& icon_calls() const { return fakes.display->calls; }
+
+  window_fakes_t fakes;
   nsCOMPtr<CExtensionImpl> ext;
   nsCOMPtr<nsIDOMEventTarget> browser{new xpcom_test::counted_t};
   std::uint64_t live_before_ = 0;
@@ -77,11 +81,13 @@ TEST_F(Extension, WithoutTheAgentDocumentMethodsOnlyTraceAndLeaveOutArgumentsAlo
   EXPECT_EQ(has_controls, 5);
   EXPECT_EQ(trace.count("Invalid QVAgent"), 8u);
   EXPECT_EQ(id_of(page), 0u);  // nothing was done to the document
-  EXPECT_TRUE(seams->calls.empty());
+  EXPECT_TRUE(icon_calls().empty());
+  EXPECT_EQ(fakes.record_lookups, 0);
 
   // QuickLinkToProfileLink does not need the Agent.
-  EXPECT_EQ(ext->QuickLinkToProfileLink(in, out), NS_OK);
-  EXPECT_EQ(seams->calls, std::vector<std::string>{"to_profile_link"});
+  ns_string_t quick_link(u"chrome://qv/ql#id=2");
+  EXPECT_EQ(ext->QuickLinkToProfileLink(quick_link, out), NS_OK);
+  EXPECT_EQ(fakes.record_lookups, 1);
   EXPECT_EQ(trace.count("Invalid QVAgent"), 8u);
 }
 
@@ -114,7 +120,7 @@ TEST_F(Extension, EachMethodRunsInItsTraceScope) {
 }
 
 TEST_F(Extension, AnythingTheWorkThrowsIsTracedAndTheResultIsStillOk) {
-  ns_string_t in, out;
+  ns_string_t in(u"chrome://qv/ql#id=2"), out;
   struct row {
     std::function<void()> thrower;
     const char* traced;
@@ -125,7 +131,7 @@ TEST_F(Extension, AnythingTheWorkThrowsIsTracedAndTheResultIsStillOk) {
       {[] { throw 17; }, "oo"},
   };
   for (const row& r : rows) {
-    seams->on_quick_link = r.thrower;
+    fakes.on_quick_link = r.thrower;
     tracecore::testing::capture_t trace;
     EXPECT_EQ(ext->QuickLinkToProfileLink(in, out), NS_OK);
     EXPECT_TRUE(trace.contains(r.traced)) << trace.dump();
@@ -142,23 +148,20 @@ TEST_F(Extension, NullDomElementIsAFailedPointerCheck) {
   EXPECT_TRUE(trace.contains_matching(R"(NSOK\(element\) = 0x80004003 \[\d+ : include_extension/ExtensionImpl)"))
       << trace.dump();
 
+  // The changed part holds a named password field: it has controls.
   docmodel::page_t page("https://bank.test/login");
-  auto& input = page.top().body().add("input", {{"type", "password"}});
-  nsCOMPtr<nsIDOMNode> element = input.dom_node();
-  seams->has_controls = true;
+  auto& part = page.top().body().add("div");
+  part.add("input", {{"type", "password"}, {"name", "pw"}});
+  nsCOMPtr<nsIDOMNode> element = part.dom_node();
   EXPECT_EQ(ext->OnDOMNodeModified(element, &has_controls), NS_OK);
   EXPECT_EQ(has_controls, 1);
-  seams->has_controls = false;
-  EXPECT_EQ(ext->OnDOMNodeModified(element, &has_controls), NS_OK);
-  EXPECT_EQ(has_controls, 0);
 }
 
 TEST_F(Extension, DomChangesAreJudgedByThePageControlRules) {
-  // Without a stand-in, the component answers with its own control rules: a part of the page
-  // that holds only hidden or nameless inputs has no controls; a named password field has.
-  CExtensionImpl::options_t options;
-  options.ticks = &next_tick;
-  nsCOMPtr<CExtensionImpl> plain = new CExtensionImpl(std::move(options));
+  // The component answers with its own control rules: a part of the page that holds only
+  // hidden or nameless inputs has no controls; a named password field has.
+  window_fakes_t other;
+  nsCOMPtr<CExtensionImpl> plain = component_with(other, &next_tick);
   plain->set_agent_present(true);
   docmodel::page_t page("https://bank.test/login");
   auto& quiet = page.top().body().add("div");
@@ -217,7 +220,7 @@ TEST_F(Extension, LastReleaseDestroysAndLetsGoOfTheActiveDocument) {
 TEST_F(Extension, TheLastReferenceDroppedDuringACallEndsTheObjectAfterTheCall) {
   CExtensionImpl* raw = ext.detach();
   std::uint32_t count_after_release = 99, alive_inside = 99;
-  seams->on_quick_link = [&] {
+  fakes.on_quick_link = [&] {
     count_after_release = raw->Release();
     alive_inside = CExtensionImpl::live_instances();
   };
@@ -238,7 +241,7 @@ TEST_F(Extension, InitializeWithoutTheAgentKeepsTheFlag) {
   EXPECT_EQ(ext->top_level_window(), handle_of(window.top.get()));
   EXPECT_TRUE(trace.contains("QVAgent not running"));
   EXPECT_TRUE(trace.contains_matching("8000FFFF.*com")) << trace.dump();
-  EXPECT_TRUE(seams->created_for.empty());  // no message window without the Agent
+  EXPECT_FALSE(ext->window().message_window_alive());  // no message window without the Agent
   EXPECT_FALSE(trace.contains("done"));
 }
 
@@ -251,22 +254,27 @@ TEST_F(Extension, InitializeFindsTheBrowserAndTheAgent) {
   EXPECT_TRUE(ext->agent_present());
   EXPECT_EQ(ext->top_level_window(), handle_of(window.top.get()));
   EXPECT_EQ(ext->agent_window(), handle_of(agent.get()));
-  EXPECT_EQ(seams->created_for, (std::vector<std::uintptr_t>{handle_of(window.top.get()), handle_of(agent.get())}));
+  EXPECT_TRUE(ext->window().message_window_alive());
+  EXPECT_EQ(ext->window().protocol().target_window(), handle_of(window.top.get()));
+  EXPECT_EQ(ext->window().protocol().agent_window(), handle_of(agent.get()));
+  const platform::window_handle_t message_window = ext->window().protocol().message_window();
   EXPECT_TRUE(trace.contains_matching(R"(APP: .*\.exe$)")) << trace.dump();
   EXPECT_TRUE(trace.contains_matching(R"(DLL: .*\.exe$)"));  // linked into this program
   EXPECT_TRUE(trace.contains_matching("^'`I09`'done$")) << trace.dump();
 
   // A second Initialize creates no second message window but looks at the Agent again.
-  seams->created_for.clear();
+  const std::size_t announcements = fakes.channel->blocks.size();
   agent.reset();
   EXPECT_EQ(ext->Initialize(0), NS_OK);
-  EXPECT_TRUE(seams->created_for.empty());
+  EXPECT_EQ(ext->window().protocol().message_window(), message_window);
+  EXPECT_EQ(fakes.channel->blocks.size(), announcements);
   EXPECT_FALSE(ext->agent_present());
 
   // Uninitialize tears the window side down and does not touch the flag.
   present();
   EXPECT_EQ(ext->Uninitialize(0), NS_OK);
-  EXPECT_EQ(seams->calls.back(), "destroy");
+  EXPECT_EQ(icon_calls().back(), "destroy");
+  EXPECT_FALSE(ext->window().message_window_alive());
   EXPECT_TRUE(ext->agent_present());
 }
 
@@ -284,29 +292,29 @@ TEST_F(Extension, InitializeKeepsALiveTopLevelWindow) {
 
 TEST_F(Extension, ActivationGivesAnIdRecognizesAndDecidesOnFeedback) {
   present();
+  // An untrained page with a password field: the icon prompts to train it.
   docmodel::page_t page("https://bank.test/login");
-  seams->show_feedback = true;
-  seams->decided_mode = qvext::feedback_mode::training_prompt;
+  page.top().body().add("form").add("input", {{"type", "password"}, {"name", "pw"}});
   tracecore::testing::capture_t trace;
   EXPECT_EQ(ext->OnActivate(browser, page.document(), 0), NS_OK);
   std::uint32_t id = id_of(page);
   EXPECT_NE(id, 0u);
-  EXPECT_EQ(seams->calls, (std::vector<std::string>{"hide", "recognize", "quicklink_fillin", "show 1"}));
-  EXPECT_EQ(seams->erased, std::vector<std::uint32_t>{id});
-  EXPECT_TRUE(trace.contains("null entry[startup] document."));
+  EXPECT_EQ(icon_calls(), (std::vector<std::string>{"hide", "show 1"}));
+  EXPECT_TRUE(trace.has(tracecore::kind_leave, "CExtensionImpl::updatePageState")) << trace.dump();
+  EXPECT_TRUE(trace.has(tracecore::kind_leave, "CExtensionImpl::fillInQuickLink"));
   EXPECT_TRUE(SameCOMIdentity(ext->documents().getActiveDocument(), page.document()));
 
-  seams->calls.clear();
-  seams->show_feedback = false;
+  // The user said never to prompt: the icon is hidden.
+  fakes.display->calls.clear();
+  fakes.settings->put(u"show_training_prompt", u"-1");
   EXPECT_EQ(ext->OnActivate(browser, page.document(), 0), NS_OK);
   EXPECT_EQ(id_of(page), id);  // an existing ID is kept
-  EXPECT_EQ(seams->calls, (std::vector<std::string>{"hide", "recognize", "quicklink_fillin", "hide"}));
+  EXPECT_EQ(icon_calls(), (std::vector<std::string>{"hide", "hide"}));
 }
 
 TEST_F(Extension, TickCountZeroTwiceGivesBadf00d) {
-  CExtensionImpl::options_t options;
-  options.ticks = &zero_tick;
-  nsCOMPtr<CExtensionImpl> zero = new CExtensionImpl(std::move(options));
+  window_fakes_t other;
+  nsCOMPtr<CExtensionImpl> zero = component_with(other, &zero_tick);
   zero->set_agent_present(true);
   docmodel::page_t page("https://bank.test/login");
   EXPECT_EQ(zero->OnActivate(browser, page.document(), 0), NS_OK);
@@ -314,9 +322,8 @@ TEST_F(Extension, TickCountZeroTwiceGivesBadf00d) {
 }
 
 TEST_F(Extension, TabsActivatedWithinOneTickGetTheirOwnIds) {
-  CExtensionImpl::options_t options;
-  options.ticks = &stuck_tick;
-  nsCOMPtr<CExtensionImpl> stuck = new CExtensionImpl(std::move(options));
+  window_fakes_t other;
+  nsCOMPtr<CExtensionImpl> stuck = component_with(other, &stuck_tick);
   stuck->set_agent_present(true);
   docmodel::page_t a("https://a.test/"), b("https://b.test/");
   EXPECT_EQ(stuck->OnActivate(browser, a.document(), 0), NS_OK);
@@ -328,21 +335,26 @@ TEST_F(Extension, TabsActivatedWithinOneTickGetTheirOwnIds) {
 
 TEST_F(Extension, ActivatingBKeepsARecordAndUnloadingARemovesIt) {
   present();
+  // Pages with a control and a manifest for their site: recognition keeps a state for each.
+  manifests::manifest held;
+  held.filename = "other.xml";
+  fakes.manifests.push_back(held);
   docmodel::page_t a("https://a.test/"), b("https://b.test/");
+  for (docmodel::page_t* p : {&a, &b}) p->top().body().add("input", {{"type", "text"}, {"name", "user"}});
   ASSERT_EQ(ext->OnActivate(browser, a.document(), 0), NS_OK);
   std::uint32_t id_a = id_of(a);
-  ASSERT_TRUE(ext->handler_context().documents().start_operation(a.document(), qvext::documents::op_createmani, {}, [](std::uint32_t) { return true; }));
+  ASSERT_TRUE(ext->window().documents().start_operation(a.document(), qvext::documents::op_createmani, {}, [](std::uint32_t) { return true; }));
 
   ASSERT_EQ(ext->OnActivate(browser, b.document(), 0), NS_OK);
-  std::uint32_t id_b = id_of(b);
+  EXPECT_NE(id_of(b), id_a);
   EXPECT_TRUE(SameCOMIdentity(ext->documents().getActiveDocument(), b.document()));
   EXPECT_TRUE(ext->documents().operations().contains(id_a));
-  EXPECT_EQ(seams->erased, (std::vector<std::uint32_t>{id_a, id_b}));  // B's entry renewed, A's kept
+  EXPECT_EQ(ext->window().page_states().size(), 2u);  // B's entry made, A's kept
   EXPECT_NE(id_of(a), 0u);
 
   // Starting a fill-in while training is under way is refused.
   tracecore::testing::capture_t trace;
-  EXPECT_FALSE(ext->handler_context().documents().start_operation(a.document(), qvext::documents::op_preparefillindata, {}, [](std::uint32_t) {
+  EXPECT_FALSE(ext->window().documents().start_operation(a.document(), qvext::documents::op_preparefillindata, {}, [](std::uint32_t) {
     ADD_FAILURE() << "sent while busy";
     return true;
   }));
@@ -350,7 +362,7 @@ TEST_F(Extension, ActivatingBKeepsARecordAndUnloadingARemovesIt) {
 
   EXPECT_EQ(ext->OnUnload(browser, a.document(), 0), NS_OK);
   EXPECT_FALSE(ext->documents().operations().contains(id_a));
-  EXPECT_EQ(seams->erased.back(), id_a);
+  EXPECT_EQ(ext->window().page_states().size(), 1u);  // A's entry went with it
   EXPECT_EQ(id_of(a), 0u);
   EXPECT_TRUE(trace.contains("Unload document"));
   EXPECT_TRUE(SameCOMIdentity(ext->documents().getActiveDocument(), b.document()));  // B stays active
@@ -361,7 +373,7 @@ TEST_F(Extension, RepliesAreMatchedToTheirDocument) {
   docmodel::page_t a("https://a.test/"), b("https://b.test/");
   ext->OnActivate(browser, a.document(), 0);
   ext->OnActivate(browser, b.document(), 0);
-  ASSERT_TRUE(ext->handler_context().documents().start_operation(a.document(), qvext::documents::op_preparefillindata, {}, [](std::uint32_t) { return true; }));
+  ASSERT_TRUE(ext->window().documents().start_operation(a.document(), qvext::documents::op_preparefillindata, {}, [](std::uint32_t) { return true; }));
   EXPECT_TRUE(ext->documents().lookup_operation(id_of(a), a.document()));
   tracecore::testing::capture_t trace;
   EXPECT_FALSE(ext->documents().lookup_operation(id_of(a), b.document()));
@@ -375,11 +387,11 @@ TEST_F(Extension, DeactivationDropsTheActiveDocumentOnly) {
   docmodel::page_t page("https://bank.test/login");
   ext->OnActivate(browser, page.document(), 0);
   std::uint32_t id = id_of(page);
-  seams->calls.clear();
+  fakes.display->calls.clear();
   tracecore::testing::capture_t trace;
   EXPECT_EQ(ext->OnDeactivate(0), NS_OK);
   EXPECT_EQ(ext->documents().getActiveDocument().get(), nullptr);
-  EXPECT_EQ(seams->calls, std::vector<std::string>{"hide"});
+  EXPECT_EQ(icon_calls(), std::vector<std::string>{"hide"});
   EXPECT_EQ(id_of(page), id);
   EXPECT_TRUE(trace.contains("Active document "));
   EXPECT_EQ(ext->OnDeactivate(0), NS_OK);

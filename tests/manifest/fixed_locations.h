@@ -6,14 +6,14 @@
 
 namespace qvtest {
 
-class fixed_location_source_t final : public manifest_locations::location_source_t {
+class fixed_location_source_t final : public manifests::locations::location_source_t {
  public:
-  manifest_locations::env_read_t environment(std::u16string_view name) override {
+  manifests::locations::env_read_t environment(std::u16string_view name) override {
     if (name == u"APPDATA") return {u"C:\\Users\\Ann\\AppData\\Roaming", 0};
     return {std::nullopt, 203};
   }
-  manifest_locations::shell_folder_read_t local_appdata_folder() override { return {true, std::nullopt}; }
-  manifest_locations::bin_dir_read_t bin_dir() override { return {true, std::nullopt}; }
+  manifests::locations::shell_folder_read_t local_appdata_folder() override { return {true, std::nullopt}; }
+  manifests::locations::bin_dir_read_t bin_dir() override { return {true, std::nullopt}; }
 };
 
 }  // namespace qvtest

@@ -17,11 +17,11 @@
 #include <string_view>
 
 #include "docmodel/snapshot.h"
-#include "include_extension/handlers/agent_link.h"
 #include "include_extension/handlers/page_job_fixture.h"
 #include "include_extension/quicklinks/issued_links.h"
 #include "include_extension/quicklinks/quick_links.h"
 #include "xpcom/ns_string.h"
+#include "xpcom/test_object.h"
 #include "platform/utf.h"
 
 namespace qvext::wiring {
@@ -273,12 +273,12 @@ ffactions::data_notice_t change_notice(std::uint32_t request_id) {
 }
 
 // The feedback icon: what it was asked to do, and the command function its menu runs.
-class icon_t final : public feedback_display_t {
+class icon_t final : public vocabulary::feedback_display_t {
  public:
   std::vector<std::string> calls;
-  icon_command_fn run_command;
+  vocabulary::icon_command_fn run_command;
 
-  void create(std::uintptr_t top_level_window, std::uintptr_t message_window, icon_command_fn run) override {
+  void create(std::uintptr_t top_level_window, std::uintptr_t message_window, vocabulary::icon_command_fn run) override {
     calls.push_back("create " + hex(top_level_window) + " message window " + hex(message_window));
     run_command = std::move(run);
   }
@@ -289,7 +289,8 @@ class icon_t final : public feedback_display_t {
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string& domain, feedback_mode mode) override {
+  void show(const std::u16string& domain, vocabulary::feedback_mode mode,
+            const vocabulary::manifest_icon_options_t&) override {
     calls.push_back("show " + utf8(domain) + " mode " + std::to_string(int(mode)));
   }
 };
@@ -300,38 +301,25 @@ constexpr std::int32_t kQuickLinkProfile = 7;
 
 class window_t final : public handlers::fixture::PageJob {
  public:
-  explicit window_t(const page_case_t& page_case) {
+  explicit window_t(const page_case_t& page_case)
+      : PageJob([&page_case](handlers::fixture::window_parts_t& parts) {
+          parts.display = std::make_shared<icon_t>();
+          parts.quick_link_records = [address = "https://fixtures.test/" + std::string(page_case.stem) + ".html",
+                                      manifest = std::string(page_case.stem) + ".xml"](std::int32_t number) {
+            manifests::quicklinks::quicklink_info_t info;
+            info.found = number == 2;
+            info.url = address;
+            info.manifest = manifest;
+            info.profile = kQuickLinkProfile;
+            return info;
+          };
+        }),
+        icon_(std::static_pointer_cast<icon_t>(display)) {
     windows->live = {handlers::fixture::kTarget, handlers::fixture::kAgent, handlers::fixture::kRequester};
-    sources.manifests = std::make_shared<held_t>(manifests);
-    sources.chooser = chooser;
-    sources.settings = settings;
-    recognition::add_recognition(
-        services, [this](nsISupports* d, bool report) { return tracker.document_id(d, report); }, sources);
-    services.channel = channel;
-    services.settings = settings;
-    services.environment = environment;
-    services.product_flags = [this] { return flags; };
-    services.feedback = icon_;
-    handlers::install_agent_link(services, windows);
-    quicklinks::quicklink_fillin_t fillin;
-    fillin.recognized_manifest = quicklinks::recognized_manifest_of(services.recognition);
-    fillin.start_fillin = handlers::fillin_starter(services);
-    services.quick_links = quicklinks::make_quick_links(
-        [address = "https://fixtures.test/" + std::string(page_case.stem) + ".html",
-         manifest = std::string(page_case.stem) + ".xml"](std::int32_t number) {
-          manifests::quicklinks::quicklink_info_t info;
-          info.found = number == 2;
-          info.url = address;
-          info.manifest = manifest;
-          info.profile = kQuickLinkProfile;
-          return info;
-        },
-        tracker, std::move(fillin), std::make_shared<quicklinks::issued_links_t>());
-    services.fill_defaults();
-    created_ = services.message_window->create(context);
+    created_ = window.start(handlers::fixture::kTarget, handlers::fixture::kAgent);
   }
   ~window_t() override {
-    services.message_window->destroy();
+    window.stop();
     tracker.clear_active_document();
   }
   void TestBody() override {}
@@ -391,33 +379,19 @@ class window_t final : public handlers::fixture::PageJob {
       // The user opens a quick link: the browser asks for the site's address with the profile,
       // and the page it loads carries the profile to its activation.
       xpcom::ns_string_t quick_link{std::u16string_view(kQuickLink)}, address, stripped;
-      services.quick_links->to_profile_link(quick_link, address);
+      window.quick_links().to_profile_link(quick_link, address);
       PRInt32 found = -1;
-      services.quick_links->on_profile_link(doc, address, stripped, &found);
+      window.quick_links().on_profile_link(doc, address, stripped, &found);
       line("profile link: " + utf8(address.view()) + " -> " + utf8(stripped.view()) + " found " +
            std::to_string(found));
       step("quick link");
     }
     // Activation, as the component runs it for the browser window's newly active document.
     const std::size_t before_activation = channel->blocks.size();
-    services.feedback->hide();
-    tracker.drop_active_document();
-    const bool active = tracker.activate(doc);
+    const recognition::page_verdict_t verdict = window.activate(browser_, doc);
+    const bool active = SameCOMIdentity(tracker.getActiveDocument(), doc);
     line("activate: " + std::string(active ? "active" : "not active"));
-    if (active) {
-      services.message_window->retry_announcement();
-      services.page_states->erase(tracker.document_id(doc));
-      nsCOMPtr<nsIDOMDocument> current = tracker.getActiveDocument();
-      const bool recognized = services.recognition->update_page_state(current);
-      line("recognized: " + std::to_string(recognized));
-      services.quick_links->fill_in_at_activation(current, nullptr);
-      feedback_mode mode = feedback_mode::trained;
-      if (services.recognition->feedback_decision(current, mode)) {
-        services.feedback->show(services.recognition->web_domain_name(current), mode);
-      } else {
-        services.feedback->hide();
-      }
-    }
+    if (active) line("recognized: " + std::to_string(verdict.recognized != 0));
     step("activation");
     // The Agent answers the quick link's fill-in request, when one went out.
     answer(before_activation);
@@ -435,7 +409,7 @@ class window_t final : public handlers::fixture::PageJob {
     // On a page no manifest recognizes: training from the icon's menu. The Agent stores the
     // trained manifest, ends the operation and says its cache changed; the page is then
     // recognized and filled like any other.
-    if (!services.recognition->page_facts(doc).trained) {
+    if (!window.recognition().page_facts(doc).trained) {
       const std::size_t from = channel->blocks.size();
       menu(ffagent_window::menu_add_profile);
       step("add profile (menu 29001)");
@@ -494,29 +468,31 @@ class window_t final : public handlers::fixture::PageJob {
 
   // The answers of the page queries: recognition's, the page state cache's and the handlers'.
   void queries(nsIDOMDocument* doc) {
-    page_facts_t facts = services.recognition->page_facts(doc);
+    recognition::page_facts_t facts = window.recognition().page_facts(doc);
     std::string loaded;
     for (const std::string& name : facts.loaded_filenames) loaded += (loaded.empty() ? "" : "|") + name;
     line("facts: state " + std::to_string(facts.has_state) + " trained " + std::to_string(facts.trained) +
          " password change " + std::to_string(facts.password_change) + " loaded [" + loaded + "] first [" +
          facts.first_recognized + "]");
-    line("domain: " + utf8(services.recognition->web_domain_name(doc)));
+    line("domain: " + utf8(window.recognition().web_domain_name(doc)));
     chooser->offered = 0;
-    std::optional<manifests::manifest> manifest = services.recognition->recognized_manifest(doc);
+    std::optional<manifests::manifest> manifest = window.recognition().recognized_manifest(doc);
     line("recognized manifest: " +
          (manifest ? manifests::full_name(*manifest) + " form " + std::to_string(manifest->currentform) : "none") +
          ", the user chose among " + std::to_string(chooser->offered));
-    manifest_icon_options_t options = services.page_states->page_manifest_options(doc);
-    line("cache: trained " + std::to_string(services.page_states->page_is_trained(doc)) + " password change " +
-         std::to_string(services.page_states->screen_is_password_change(doc)) + " good for logon " +
-         std::to_string(services.page_states->page_is_good_for_logon(doc)) + " icon [" + options.icon_key + "|" +
+    recognition::CPageStateCache& states = window.page_states();
+    vocabulary::manifest_icon_options_t options = states.page_manifest_options(doc);
+    line("cache: trained " + std::to_string(states.page_is_trained(doc)) + " password change " +
+         std::to_string(states.screen_is_password_change(doc)) + " good for logon " +
+         std::to_string(states.page_is_good_for_logon(doc)) + " icon [" + options.icon_key + "|" +
          options.icon_location + "]");
-    if (ffagent_window::ffcomm_t* handlers = owner()) {
-      ffagent_window::manifest_options_t handler_options = handlers->thepage_manifestoptions();
-      line("handlers: trained " + std::to_string(handlers->thepage_is_trained()) + " password change " +
-           std::to_string(handlers->thescreen_is_passwordchange()) + " good for logon " +
-           std::to_string(handlers->thepage_is_goodforlogon()) + " icon [" + handler_options.icon_key + "|" +
-           handler_options.icon_location + "] menu state " + hex(handlers->menu_state_word()));
+    if (ffagent_window::ffcomm_t* protocol = owner()) {
+      handlers::page_queries_t& pages = window.page_queries();
+      ffagent_window::manifest_options_t handler_options = pages.thepage_manifestoptions();
+      line("handlers: trained " + std::to_string(pages.thepage_is_trained()) + " password change " +
+           std::to_string(pages.thescreen_is_passwordchange()) + " good for logon " +
+           std::to_string(pages.thepage_is_goodforlogon()) + " icon [" + handler_options.icon_key + "|" +
+           handler_options.icon_location + "] menu state " + hex(protocol->menu_state_word()));
     }
     step("queries");
   }
@@ -584,7 +560,8 @@ class window_t final : public handlers::fixture::PageJob {
     }
   }
 
-  std::shared_ptr<icon_t> icon_ = std::make_shared<icon_t>();
+  std::shared_ptr<icon_t> icon_;
+  nsCOMPtr<nsIDOMEventTarget> browser_{new xpcom_test::counted_t};  // the browser the activation names
   bool created_ = false;
   std::string pending_;
   std::string results_;

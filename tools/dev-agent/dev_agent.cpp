@@ -274,9 +274,9 @@ bool agent_t::publish_lookup_table(std::string& error) {
     error = "no folder of manifests at " + options_.manifests_path;
     return false;
   }
-  const auto table = manifest_locations::build_lookup_table_from_folder(std::filesystem::absolute(folder, ec));
+  const auto table = manifests::locations::build_lookup_table_from_folder(std::filesystem::absolute(folder, ec));
   try {
-    lookup_table_ = std::make_unique<manifest_locations::published_lookup_table_t>(table.image);
+    lookup_table_ = std::make_unique<manifests::locations::published_lookup_table_t>(table.image);
   } catch (const std::system_error& e) {
     error = std::string("cannot publish QV_ZEM_LOOKUP_CACHE: ") + e.what();
     return false;
@@ -298,10 +298,10 @@ bool agent_t::publish_lookup_table(std::string& error) {
 void agent_t::warn_outside_manifest_folders(const std::filesystem::path& folder) {
   // The component reads only manifests below its template roots and the installation
   // directory: a table naming files anywhere else is one it refuses.
-  const manifest_locations::manifest_folders_t folders = manifest_locations::manifest_folders(
-      manifest_locations::process_template_locations().roots(), agent_settings::read_installation_dir());
+  const manifests::locations::manifest_folders_t folders = manifests::locations::manifest_folders(
+      manifests::locations::process_template_locations().roots(), agent_settings::read_installation_dir());
   const std::u16string inside = platform::wide_to_utf16((folder / L"manifest.xml").wstring());
-  if (manifest_locations::check_manifest_name(inside, folders) == manifest_locations::manifest_refusal_t::none) return;
+  if (manifests::locations::check_manifest_name(inside, folders) == manifests::locations::manifest_refusal_t::none) return;
   const std::string text = "the manifests folder " + platform::wide_to_utf8(folder.wstring()) +
                            " lies outside the folders the component reads manifests from (the template roots and"
                            " the installation directory): it will refuse them";

@@ -162,7 +162,7 @@ class agent_t {
   platform::win32::unique_handle held_mutex_;  // fault hold-mutex
   platform::win32::unique_window agent_window_;
   platform::win32::unique_window avatar_window_;
-  std::unique_ptr<manifest_locations::published_lookup_table_t> lookup_table_;
+  std::unique_ptr<manifests::locations::published_lookup_table_t> lookup_table_;
   // The value "quicklink_filename" had before this Agent set it, put back when it ends.
   std::optional<std::wstring> previous_quicklinks_;
   bool quicklinks_set_ = false;

@@ -44,8 +44,8 @@ std::shared_ptr<kinds::manifest_source_t> lab_manifest_source(const std::vector<
   // the table the Agent publishes. The lab reads wherever its user keeps them, but refuses what
   // the component refuses whatever its folders: network and device paths.
   return std::make_shared<kinds::lookup_table_manifests_t>(
-      std::make_shared<manifest_locations::image_table_source_t>(std::vector<std::uint8_t>(image->begin(), image->end())),
-      manifest_locations::manifest_folders_t{.folders = {}, .any_local_folder = true});
+      std::make_shared<manifests::locations::image_table_source_t>(std::vector<std::uint8_t>(image->begin(), image->end())),
+      manifests::locations::manifest_folders_t{.folders = {}, .any_local_folder = true});
 }
 
 recognition_run_t run_recognition(nsIDOMDocument* document, std::shared_ptr<kinds::manifest_source_t> source) {
@@ -54,7 +54,9 @@ recognition_run_t run_recognition(nsIDOMDocument* document, std::shared_ptr<kind
   kinds::page_recognizer_t recognizer(cache, {.manifests = std::move(source), .chooser = std::make_shared<first_form_t>()});
   recognition_run_t run;
   run.recognized = recognizer.recognize_page(document, run.state);
-  run.show_feedback = recognizer.feedback_decision(document, run.feedback_mode);
+  kinds::page_verdict_t verdict;  // what the recognition stored, if anything
+  (void)cache->cached_verdict(document, verdict);
+  run.show_feedback = recognizer.feedback_decision(document, verdict, run.feedback_mode);
   run.domain = platform::utf16_to_utf8(recognizer.web_domain_name(document));
   run.to_fill = recognizer.recognized_manifest(run.state);
   return run;

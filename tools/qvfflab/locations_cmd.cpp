@@ -26,7 +26,7 @@
 namespace {
 
 using nlohmann::ordered_json;
-namespace ml = manifest_locations;
+namespace ml = manifests::locations;
 
 std::string narrow(std::u16string_view s) { return platform::utf16_to_utf8(s); }
 

@@ -60,7 +60,7 @@ ordered_json to_json(const manifests::quicklinks::quicklink_record_t& r) {
           {"manifestid", r.manifestid}, {"profile", r.profile}, {"qlwocred", r.qlwocred}};
 }
 
-ordered_json to_json(const std::map<std::string, textfiles::prompt_entry_t>& map) {
+ordered_json to_json(const std::map<std::string, manifests::textfiles::prompt_entry_t>& map) {
   ordered_json j = ordered_json::object();
   for (const auto& [key, e] : map) j[key] = {{"visible", e.visible}, {"count", e.count}};
   return j;
@@ -86,8 +86,8 @@ int run_quicklinks(int argc, char** argv) {
   }
   if (!readable_file(argv[1])) return 1;
   file_setting_t settings(u"quicklink_filename", platform::utf8_to_utf16(argv[1]));
-  manifest_locations::environment_location_source_t source;
-  manifest_locations::template_locations_t locations(source);
+  manifests::locations::environment_location_source_t source;
+  manifests::locations::template_locations_t locations(source);
   manifests::quicklinks::system_quicklink_environment_t environment;
   manifests::quicklinks::quicklink_store_t store(settings, locations, environment);
 
@@ -123,23 +123,23 @@ int run_promptlist(int argc, char** argv) {
   }
   if (!readable_file(argv[1])) return 1;
   file_setting_t settings(u"dontpromptlist_filename", platform::utf8_to_utf16(argv[1]));
-  manifest_locations::environment_location_source_t source;
-  manifest_locations::template_locations_t locations(source);
+  manifests::locations::environment_location_source_t source;
+  manifests::locations::template_locations_t locations(source);
   agent_channel::no_agent_channel_t channel;  // the lab saves nothing: there is no Agent
-  textfiles::text_saver_t saver(channel, 0, locations);
-  textfiles::dont_prompt_store_t store(settings, saver);
+  manifests::textfiles::text_saver_t saver(channel, 0, locations);
+  manifests::textfiles::dont_prompt_store_t store(settings, saver);
 
   ordered_json j;
   if (argc == 3) {
     std::u16string url = platform::utf8_to_utf16(argv[2]);
     j["url"] = argv[2];
-    j["key"] = textfiles::prompt_key(url);
+    j["key"] = manifests::textfiles::prompt_key(url);
     j["dont_prompt"] = store.query(url);
   } else {
-    textfiles::prompt_list_t list = store.snapshot();
+    manifests::textfiles::prompt_list_t list = store.snapshot();
     j["web"] = to_json(list.web);
     j["dialogs"] = to_json(list.dialogs);
-    j["written"] = textfiles::write_prompt_list(list);
+    j["written"] = manifests::textfiles::write_prompt_list(list);
   }
   print_json(j);
   return 0;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -119,25 +118,6 @@ class window_system_t {
   virtual bool sent_from_this_thread() = 0;
   // Whether the window belongs to this process.
   virtual bool owned_by_this_process(window_handle_t window) = 0;
-};
-
-// Runs an icon-menu command (the number of "QV_FBICONMENU_COMMAND"): how the icon hands its
-// commands to the handlers, on the thread that runs both.
-using icon_command_fn = std::function<void(std::int32_t command)>;
-
-// The feedback display as the message window drives it: created and destroyed with the
-// window, told about the browser window's activation and placement and the sensor's activity.
-class feedback_link_t {
- public:
-  virtual ~feedback_link_t() = default;
-  // Throws when the display cannot be made (its image is missing): creation fails then. The
-  // icon asks `message_window` (this window's, not another browser window's on the same
-  // thread) for its menu's state and runs its menu's commands and its double click through
-  // `run_command`, until destroy.
-  virtual void create(window_handle_t target, window_handle_t message_window, icon_command_fn run_command) = 0;
-  virtual void destroy() = 0;
-  virtual void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
-  virtual void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) = 0;
 };
 
 }  // namespace ffagent_window

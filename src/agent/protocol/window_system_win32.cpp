@@ -165,8 +165,8 @@ LRESULT CALLBACK class_procedure(HWND window, UINT message, WPARAM wparam, LPARA
     return 0;
   }
   if (!object) return ::DefWindowProcW(window, message, wparam, lparam);
-  // Held for the call: what the handlers run may end this window and its object.
-  const std::shared_ptr<ffcomm_t> hold = object->weak_from_this().lock();
+  // The object's procedure holds what it runs on (the component that owns it) for every message
+  // it acts on: what the handlers run may end this window and the component.
   return guarded_call(*object, message, wparam, lparam);
 }
 

@@ -46,9 +46,9 @@ std::u16string document_url(nsIDOMDocument* document) {
 // The registrable domain of the page's address; none when the page belongs to no site.
 std::optional<std::string> site_of(std::u16string_view address) {
   const std::string text = utf8(address);
-  const sites::address_t parsed = sites::parse_address(text);
-  if (!sites::names_site(parsed)) return std::nullopt;
-  return sites::registrable_domain(parsed.host);
+  const manifests::sites::address_t parsed = manifests::sites::parse_address(text);
+  if (!manifests::sites::names_site(parsed)) return std::nullopt;
+  return manifests::sites::registrable_domain(parsed.host);
 }
 
 // Whether a frame's document takes part in the page's controls. A frame of another site (an
@@ -61,19 +61,19 @@ std::optional<std::string> site_of(std::u16string_view address) {
 // reason.
 bool frame_takes_part(std::u16string_view address, bool holder_takes_part, const std::optional<std::string>& page_site) {
   const std::string text = utf8(address);
-  if (sites::is_blank_or_srcdoc(text)) {
+  if (manifests::sites::is_blank_or_srcdoc(text)) {
     if (!holder_takes_part)
       QV_TRACE(QV_LEVEL(04) "frame '%s' left out: it lies in a frame of another site",
                qvext::dom::address_for_trace_utf8(address).c_str());
     return holder_takes_part;
   }
-  const sites::address_t parsed = sites::parse_address(text);
-  if (!sites::names_site(parsed)) {
+  const manifests::sites::address_t parsed = manifests::sites::parse_address(text);
+  if (!manifests::sites::names_site(parsed)) {
     QV_TRACE(QV_LEVEL(04) "frame '%s' left out: a '%s' address belongs to no site",
              qvext::dom::address_for_trace_utf8(address).c_str(), std::string(parsed.scheme).c_str());
     return false;
   }
-  const std::string site = sites::registrable_domain(parsed.host);
+  const std::string site = manifests::sites::registrable_domain(parsed.host);
   if (page_site && site == *page_site) return true;
   QV_TRACE(QV_LEVEL(04) "frame '%s' left out: its site '%s' is not the page's '%s'",
            qvext::dom::address_for_trace_utf8(address).c_str(), site.c_str(), page_site ? page_site->c_str() : "");

@@ -6,7 +6,7 @@
 
 namespace qvext::controls {
 
-bool page_control_detection_t::document_has_controls(nsISupports* element) {
+bool document_has_controls(nsISupports* element) {
   nsCOMPtr<nsIDOMElement> as_element = do_QueryInterface(element);
   return ffcontrols::HasFirefoxControls(as_element);
 }

@@ -3,7 +3,7 @@
 // mirror it, see DocumentIds.h), the opener's address of each popup document it marked
 // (DocumentAddress.h), and what the component has asked the Agent to do for each (one
 // operation record per document). CExtensionImpl drives it from the browser's events; the Agent's
-// request handlers reach it through handler_context_t.
+// request handlers reach it by reference.
 //
 // Everything runs on the browser's user-interface thread.
 #pragma once

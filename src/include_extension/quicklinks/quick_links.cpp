@@ -29,22 +29,13 @@ void trace_error_number(const char* format, std::int32_t number) {
   QV_TRACE_ERROR(text, NS_ERROR_FAILURE);
 }
 
-std::optional<manifests::manifest> nothing_recognized(nsISupports*, bool& has_state) {
-  has_state = true;
-  return std::nullopt;
-}
-
-bool nothing_sent(nsISupports*, const manifests::manifest&, std::int32_t) { return false; }
-
 }  // namespace
 
 quick_links_service_t::quick_links_service_t(record_source_fn records, documents::document_tracker_t& documents,
-                                             quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued)
-    : records_(std::move(records)), documents_(documents), fillin_(std::move(fillin)), issued_(std::move(issued)) {
+                                             std::shared_ptr<issued_links_t> issued)
+    : records_(std::move(records)), documents_(documents), issued_(std::move(issued)) {
   if (!issued_) issued_ = process_issued_links();
   if (!records_) records_ = [](std::int32_t) { return manifests::quicklinks::quicklink_info_t{}; };
-  if (!fillin_.recognized_manifest) fillin_.recognized_manifest = &nothing_recognized;
-  if (!fillin_.start_fillin) fillin_.start_fillin = &nothing_sent;
 }
 
 void quick_links_service_t::to_profile_link(const nsAString& uri_in, nsAString& uri_out) {
@@ -100,7 +91,9 @@ void quick_links_service_t::on_profile_link(nsISupports* document, const nsAStri
   if (NS_SUCCEEDED(NSPTR(found))) *found = was_found;
 }
 
-void quick_links_service_t::fill_in_at_activation(nsISupports* active_document, nsISupports*) {
+void quick_links_service_t::fill_in_at_activation(nsISupports* active_document,
+                                                  recognition::page_recognizer_t& recognition,
+                                                  handlers::agent_requests_t& requests) {
   QV_SCOPE("CExtensionImpl::fillInQuickLink");
   documents::mirrored_ids_t& pending = documents_.profile_ids();
   const std::uint32_t profile = pending.find(active_document);
@@ -108,8 +101,10 @@ void quick_links_service_t::fill_in_at_activation(nsISupports* active_document, 
   static_cast<void>(pending.check_mirror(active_document));  // a mirror the page changed is traced and written over
   QV_TRACE(QV_LEVEL(0E) "quicklink_profileID = %x", static_cast<unsigned>(profile));
 
-  bool has_state = false;
-  std::optional<manifests::manifest> manifest = fillin_.recognized_manifest(active_document, has_state);
+  // The page facts are read (without a trace line of their own) only when no manifest comes
+  // back, so the state is read once on the way that fills.
+  std::optional<manifests::manifest> manifest = recognition.recognized_manifest(active_document);
+  const bool has_state = manifest.has_value() || recognition.page_facts(active_document).has_state;
   if (!has_state) {
     QV_TRACE_ERROR("null page state", NS_ERROR_FAILURE);
     return;
@@ -121,33 +116,21 @@ void quick_links_service_t::fill_in_at_activation(nsISupports* active_document, 
     return;
   }
   static_cast<void>(pending.erase(active_document));
-  if (!fillin_.start_fillin(active_document, *manifest, static_cast<std::int32_t>(profile))) return;
+  if (!requests.start_fillin(active_document, *manifest, static_cast<std::int32_t>(profile))) return;
   documents::trace_document("Fill-in SentOut ", active_document);
 }
 
-std::shared_ptr<quick_links_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
-                                                quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued) {
-  return std::make_shared<quick_links_service_t>(std::move(records), documents, std::move(fillin), std::move(issued));
+std::shared_ptr<quick_links_service_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
+                                                        std::shared_ptr<issued_links_t> issued) {
+  return std::make_shared<quick_links_service_t>(std::move(records), documents, std::move(issued));
 }
 
 record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> settings,
-                               manifest_locations::template_locations_t& locations) {
+                               manifests::locations::template_locations_t& locations) {
   auto environment = std::make_shared<manifests::quicklinks::system_quicklink_environment_t>();
   return [settings = std::move(settings), &locations, environment](std::int32_t number) {
     manifests::quicklinks::quicklink_store_t store(*settings, locations, *environment);
     return store.get_quicklinkinfo(number);
-  };
-}
-
-std::function<std::optional<manifests::manifest>(nsISupports*, bool&)> recognized_manifest_of(
-    std::shared_ptr<recognition_t> recognition) {
-  // The page facts are read without a trace line of their own: the caller traces a missing
-  // state. They are asked only when no manifest comes back, so the state is read once on the way
-  // that fills.
-  return [recognition = std::move(recognition)](nsISupports* document, bool& has_state) {
-    std::optional<manifests::manifest> manifest = recognition->recognized_manifest(document);
-    has_state = manifest.has_value() || recognition->page_facts(document).has_state;
-    return manifest;
   };
 }
 

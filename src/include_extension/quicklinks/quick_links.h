@@ -12,9 +12,8 @@
 // mirrored into "qvffagent_profileid"), never read back from the page, and only profile links
 // that step 1 built in this process a short while before can set it (issued_links.h).
 //
-//   auto links = make_quick_links(store_records(settings, locations), documents,
-//                                 {.recognized_manifest = recognized_manifest_of(recognizer),
-//                                  .start_fillin = start_fillin});
+//   auto links = make_quick_links(store_records(settings, locations), documents);
+//   links->fill_in_at_activation(document, recognizer, requests);  // at each activation
 //
 // Everything runs on the browser's user-interface thread.
 #pragma once
@@ -26,7 +25,8 @@
 
 #include "agent/settings/settings.h"
 #include "include_extension/documents/document_tracker.h"
-#include "include_extension/extension_services.h"
+#include "include_extension/handlers/agent_requests.h"
+#include "include_extension/recognition/recognizer.h"
 #include "include_extension/quicklinks/issued_links.h"
 #include "include_extension/quicklinks/profile_link.h"
 #include "manifest/locations/template_roots.h"
@@ -41,28 +41,17 @@ namespace qvext::quicklinks {
 // record number - 2 of the visible list, traced under "get_quicklinkinfo").
 using record_source_fn = std::function<manifests::quicklinks::quicklink_info_t(std::int32_t number)>;
 
-// What the fill-in at activation needs of recognition and of the Agent link. A member left
-// null: no page is recognized, and no request goes out.
-struct quicklink_fillin_t {
-  // The recognized manifest of the active document (the user chooses among several); nullopt:
-  // none or cancelled. `has_state` false when the document has no page state ("null page state").
-  std::function<std::optional<manifests::manifest>(nsISupports* document, bool& has_state)> recognized_manifest;
-  // Starts the fill-in request (block code 1, kind 3) for the document with the profile index;
-  // true when it went out (refused with "busy %s" inside when busy).
-  std::function<bool(nsISupports* document, const manifests::manifest&, std::int32_t profile_index)> start_fillin;
-};
-
-class quick_links_service_t final : public quick_links_t {
+class quick_links_service_t final {
  public:
-  // documents must outlive this object (both belong to one CExtensionImpl). issued: the profile
+  // documents must outlive this object (both belong to one browser window). issued: the profile
   // links built and accepted (null: the process's registry).
-  quick_links_service_t(record_source_fn records, documents::document_tracker_t& documents, quicklink_fillin_t fillin,
+  quick_links_service_t(record_source_fn records, documents::document_tracker_t& documents,
                         std::shared_ptr<issued_links_t> issued = nullptr);
 
   // Writes the site address for the quick-link address to uri_out, or the empty text when the
   // address names no record. Traces "Quicklink res:" with the address and number, then
   // "Failed to convert QL # = %d" (error) or "Quicklink url:" with the result and profile ID.
-  void to_profile_link(const nsAString& uri_in, nsAString& uri_out) override;
+  void to_profile_link(const nsAString& uri_in, nsAString& uri_out);
 
   // Writes uri_in without its "qvprofileid=" parameter to uri_out and *found (1 when it had
   // one). The profile becomes pending on the document only when this process built that
@@ -70,14 +59,15 @@ class quick_links_service_t final : public quick_links_t {
   // issued_links_t::kLifetime; otherwise "profile link not issued here: ignored" is traced as
   // an error. A pending ID that cannot be recorded (not a positive number, or the mirror cannot
   // be written) traces "Failed to set QL ATTR".
-  void on_profile_link(nsISupports* document, const nsAString& uri_in, nsAString& uri_out, PRInt32* found) override;
+  void on_profile_link(nsISupports* document, const nsAString& uri_in, nsAString& uri_out, PRInt32* found);
 
   // Runs in the trace scope "CExtensionImpl::fillInQuickLink". With a profile pending on the
   // document and the page recognized, the pending ID goes and the fill-in request for the
   // recognized manifest starts with the ID as profile index ("Fill-in SentOut " traced with the
   // document when it went out). A page without state ("null page state"), not recognized, or
   // whose form choice was cancelled keeps the ID for a later activation.
-  void fill_in_at_activation(nsISupports* active_document, nsISupports* browser) override;
+  void fill_in_at_activation(nsISupports* active_document, recognition::page_recognizer_t& recognition,
+                             handlers::agent_requests_t& requests);
 
   issued_links_t& issued() noexcept { return *issued_; }
 
@@ -86,21 +76,15 @@ class quick_links_service_t final : public quick_links_t {
 
   record_source_fn records_;
   documents::document_tracker_t& documents_;
-  quicklink_fillin_t fillin_;
   std::shared_ptr<issued_links_t> issued_;
 };
 
-std::shared_ptr<quick_links_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
-                                                quicklink_fillin_t fillin, std::shared_ptr<issued_links_t> issued = nullptr);
+std::shared_ptr<quick_links_service_t> make_quick_links(record_source_fn records, documents::document_tracker_t& documents,
+                                                        std::shared_ptr<issued_links_t> issued = nullptr);
 
 // The records of the installation's quick-link file, read through the quick-link store afresh
 // for every number (the file the setting "quicklink_filename" names).
 record_source_fn store_records(std::shared_ptr<agent_settings::settings_t> settings,
-                               manifest_locations::template_locations_t& locations);
-
-// The recognized manifest of a document as recognition stored it in its page state cache; with
-// several recognized forms the recognizer's chooser asks the user.
-std::function<std::optional<manifests::manifest>(nsISupports*, bool&)> recognized_manifest_of(
-    std::shared_ptr<recognition_t> recognition);
+                               manifests::locations::template_locations_t& locations);
 
 }  // namespace qvext::quicklinks

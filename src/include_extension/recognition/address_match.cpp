@@ -18,8 +18,8 @@ namespace qvext::recognition {
 namespace {
 
 using platform::iequals_ascii;
-using sites::public_suffix;
-using sites::registrable_domain;
+using manifests::sites::public_suffix;
+using manifests::sites::registrable_domain;
 
 // The last two labels of a host, the rule that a lookup-table key follows; used only to tell
 // when the registrable domain refused what that rule would have accepted.
@@ -38,7 +38,7 @@ bool is_downgrade(const address_parts_t& page, const address_parts_t& pattern) {
 // site, whatever its path or fragment says. An address written without a scheme is a stored
 // one, read as a host and path.
 bool names_no_site(const address_parts_t& page) {
-  return !page.scheme.empty() && (!sites::is_web_scheme(page.scheme) || page.host.empty());
+  return !page.scheme.empty() && (!manifests::sites::is_web_scheme(page.scheme) || page.host.empty());
 }
 
 // A pattern that names a scheme asks for it: the page must have the same one, or https where
@@ -126,7 +126,7 @@ std::string address_parts_t::domain() const {
 }
 
 address_parts_t split_address(std::string_view address) {
-  const sites::address_t parsed = sites::parse_address(address);
+  const manifests::sites::address_t parsed = manifests::sites::parse_address(address);
   address_parts_t parts;
   parts.scheme = std::string(parsed.scheme);
   parts.host_and_path = std::string(parsed.host_and_path);
@@ -222,6 +222,6 @@ bool manifest_names_site(const manifests::manifest& manifest, std::string_view p
   return false;
 }
 
-std::u16string address_domain(std::u16string_view address) { return manifest_locations::url_domain(address); }
+std::u16string address_domain(std::u16string_view address) { return manifests::locations::url_domain(address); }
 
 }  // namespace qvext::recognition

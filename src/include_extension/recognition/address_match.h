@@ -40,7 +40,7 @@ constexpr bool takes_part(std::int32_t kind) noexcept { return kind == 1 || (kin
 constexpr bool address_matches(std::int32_t kind) noexcept { return kind >= 3 && kind <= 6; }
 
 // The parts of an address that matching compares (UTF-8; letter case as written), as
-// sites::parse_address reads them.
+// manifests::sites::parse_address reads them.
 struct address_parts_t {
   std::string scheme;         // before the first ":" (a URL parser's scheme); empty when none
   std::string host_and_path;  // after "//" up to "?" or "#"

@@ -19,17 +19,37 @@ bool CPageStateCache::cached_state(nsISupports* document, page_state_t& state, b
   const std::uint32_t id = ids_ ? ids_(document, true) : 0;
   if (id == 0) return false;
   bool found = true;
-  {
+  if (insert) {
+    // The verdict is worked out outside the lock: it reads only the caller's state.
+    entry_t entry{state, verdict_of(state)};
     std::lock_guard<std::mutex> hold(lock_);
-    if (insert) {
-      states_.insert_or_assign(id, state);
-    } else if (auto it = states_.find(id); it != states_.end()) {
-      state = it->second;
+    states_.insert_or_assign(id, std::move(entry));
+  } else {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (auto it = states_.find(id); it != states_.end()) {
+      state = it->second.state;
     } else {
       found = false;
     }
   }
   QV_TRACE("docid = 0x%X, fInsert = %d, fRet = %d", unsigned(id), int(insert), int(found));
+  return found;
+}
+
+bool CPageStateCache::cached_verdict(nsISupports* document, page_verdict_t& verdict) {
+  QV_SCOPE("CPageStateCache::cached_state");
+  const std::uint32_t id = ids_ ? ids_(document, true) : 0;
+  if (id == 0) return false;
+  bool found = true;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (auto it = states_.find(id); it != states_.end()) {
+      verdict = it->second.verdict;
+    } else {
+      found = false;
+    }
+  }
+  QV_TRACE("docid = 0x%X, fInsert = %d, fRet = %d", unsigned(id), 0, int(found));
   return found;
 }
 
@@ -57,7 +77,7 @@ std::size_t CPageStateCache::size() const {
   return states_.size();
 }
 
-bool CPageStateCache::get_page_state(nsISupports* active_document, page_state_t& state) {
+bool CPageStateCache::get_page_verdict(nsISupports* active_document, page_verdict_t& verdict) {
   QV_SCOPE("QVIntrn::getPageState");
   if (!active_document) {
     QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
@@ -68,7 +88,7 @@ bool CPageStateCache::get_page_state(nsISupports* active_document, page_state_t&
     return false;
   }
   documents::trace_document("document ", active_document);
-  if (!cached_state(active_document, state, false)) {
+  if (!cached_verdict(active_document, verdict)) {
     QV_TRACE_ERROR("null page state", NS_ERROR_FAILURE);
     return false;
   }
@@ -77,11 +97,11 @@ bool CPageStateCache::get_page_state(nsISupports* active_document, page_state_t&
 
 bool CPageStateCache::page_is_trained(nsISupports* active_document) {
   QV_SCOPE("ffcomm_t::thepage_is_trained");
-  page_state_t state;
+  page_verdict_t verdict;
   bool trained = false;
-  if (get_page_state(active_document, state)) {
-    QV_TRACE("recognized %d form(s) in page state cache ", int(state.recognized.size()));
-    trained = !state.recognized.empty();
+  if (get_page_verdict(active_document, verdict)) {
+    QV_TRACE("recognized %d form(s) in page state cache ", int(verdict.recognized));
+    trained = verdict.recognized != 0;
   }
   QV_TRACE("fRet = %d", int(trained));
   return trained;
@@ -105,39 +125,50 @@ bool is_password_change_screen(const page_state_t& state) {
   return true;
 }
 
+page_verdict_t verdict_of(const page_state_t& state) {
+  page_verdict_t verdict;
+  verdict.has_state = true;
+  verdict.recognized = state.recognized.size();
+  verdict.password_change = is_password_change_screen(state);
+  verdict.good_for_logon = (state.summary.flags & sf_password) != 0;
+  if (state.recognized.size() == 1) {
+    const manifests::manifest& m = state.manifest_of(state.recognized.front());
+    // The current form is a position, as recognition keeps it.
+    if (m.currentform >= 0 && std::size_t(m.currentform) < m.forms.size()) {
+      const manifests::form& form = m.forms[std::size_t(m.currentform)];
+      verdict.icon_options.icon_key = form.options.iconkey;
+      verdict.icon_options.icon_location = form.options.iconlocation;
+      verdict.one_form_icon = true;
+    }
+  }
+  // Only the page's own site's manifests are named to the Agent (see site_manifests).
+  for (const manifests::manifest* m : site_manifests(state)) verdict.loaded_filenames.push_back(m->filename);
+  if (!state.recognized.empty()) verdict.first_recognized = manifests::full_name(state.manifest_of(state.recognized.front()));
+  return verdict;
+}
+
 bool CPageStateCache::screen_is_password_change(nsISupports* active_document) {
   QV_SCOPE("ffcomm_t::thescreen_is_passwordchange");
-  page_state_t state;
-  bool change = get_page_state(active_document, state) && is_password_change_screen(state);
+  page_verdict_t verdict;
+  bool change = get_page_verdict(active_document, verdict) && verdict.password_change;
   QV_TRACE("fRet = %d", int(change));
   return change;
 }
 
 bool CPageStateCache::page_is_good_for_logon(nsISupports* active_document) {
   QV_SCOPE("ffcomm_t::thepage_is_goodforlogon");
-  page_state_t state;
-  bool good = get_page_state(active_document, state) && (state.summary.flags & sf_password) != 0;
+  page_verdict_t verdict;
+  bool good = get_page_verdict(active_document, verdict) && verdict.good_for_logon;
   QV_TRACE("fRet = %d", int(good));
   return good;
 }
 
 manifest_icon_options_t CPageStateCache::page_manifest_options(nsISupports* active_document) {
   QV_SCOPE("ffcomm_t::thepage_manifestoptions");
-  page_state_t state;
-  manifest_icon_options_t options;
-  bool found = false;
-  if (get_page_state(active_document, state) && state.recognized.size() == 1) {
-    const manifests::manifest& m = state.manifest_of(state.recognized.front());
-    // The current form is a position, as recognition keeps it.
-    if (m.currentform >= 0 && std::size_t(m.currentform) < m.forms.size()) {
-      const manifests::form& form = m.forms[std::size_t(m.currentform)];
-      options.icon_key = form.options.iconkey;
-      options.icon_location = form.options.iconlocation;
-      found = true;
-    }
-  }
+  page_verdict_t verdict;
+  const bool found = get_page_verdict(active_document, verdict) && verdict.one_form_icon;
   QV_TRACE("fRet = %d", int(found));
-  return options;
+  return found ? std::move(verdict.icon_options) : manifest_icon_options_t{};
 }
 
 }  // namespace qvext::recognition

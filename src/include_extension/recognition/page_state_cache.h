@@ -1,7 +1,8 @@
 // CPageStateCache: the page state of every document of one browser window, keyed by document
-// ID, and the questions the Agent link and the feedback display ask about the active page
-// (page_state_cache_t of extension_services.h). Recognition writes an entry; readers get their
-// own copy, so that a later recognition cannot change what a running flow works on.
+// ID, and the questions the Agent link and the feedback display ask about the active page.
+// Recognition writes an entry, and with it the page's verdict: what those questions read,
+// worked out once. A question copies the small verdict, a flow that fills copies the whole state;
+// either way a later recognition cannot change what a running flow works on.
 //
 // Every access to the map holds the cache's lock, and the copies in and out are made under it,
 // so a reader never sees a half-written state; the lock is never held across a DOM call.
@@ -13,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
-#include "include_extension/extension_services.h"
 #include "include_extension/recognition/page_state.h"
+#include "vocabulary/window_vocabulary.h"
 #include "xpcom/nsISupports.h"
 
 namespace qvext::recognition {
@@ -23,7 +24,24 @@ namespace qvext::recognition {
 // is traced ("Doc has no ID").
 using document_id_source_t = std::function<std::uint32_t(nsISupports* document, bool report_missing)>;
 
-class CPageStateCache final : public page_state_cache_t {
+using vocabulary::manifest_icon_options_t;
+
+// What the questions about a page read of its stored state.
+struct page_verdict_t {
+  bool has_state = false;        // recognition stored a page state for the document
+  std::size_t recognized = 0;   // forms recognized
+  bool password_change = false;  // is_password_change_screen
+  bool good_for_logon = false;   // the page holds a password control
+  bool one_form_icon = false;    // one form recognized, and its current form exists
+  manifest_icon_options_t icon_options;       // that form's icon choice
+  std::vector<std::string> loaded_filenames;  // `filename` of every manifest of the page's own site
+  std::string first_recognized;               // full name of the first recognized manifest
+};
+
+// The verdict of a stored state.
+page_verdict_t verdict_of(const page_state_t& state);
+
+class CPageStateCache final {
  public:
   explicit CPageStateCache(document_id_source_t ids);
 
@@ -33,21 +51,30 @@ class CPageStateCache final : public page_state_cache_t {
   bool cached_state(nsISupports* document, page_state_t& state, bool insert);
   // Erases the document's entry; true when there was one.
   bool cached_erase(nsISupports* document);
-  // The active document's entry ("null page state" when there is none); false without one.
-  bool get_page_state(nsISupports* active_document, page_state_t& state);
+  // Copies the document's verdict into `verdict`; false when it has no ID or no entry. Traced as
+  // cached_state is.
+  bool cached_verdict(nsISupports* document, page_verdict_t& verdict);
+  // The active document's verdict ("null page state" when there is none); false without one.
+  bool get_page_verdict(nsISupports* active_document, page_verdict_t& verdict);
   std::size_t size() const;
 
-  // page_state_cache_t
-  void erase(std::uint32_t doc_id) override;
-  bool page_is_trained(nsISupports* active_document) override;
-  bool screen_is_password_change(nsISupports* active_document) override;
-  bool page_is_good_for_logon(nsISupports* active_document) override;
-  manifest_icon_options_t page_manifest_options(nsISupports* active_document) override;
+  void erase(std::uint32_t doc_id);
+  // At least one form of the page was recognized.
+  bool page_is_trained(nsISupports* active_document);
+  // Nothing recognized, but the page looks like a password-change screen of a known site.
+  bool screen_is_password_change(nsISupports* active_document);
+  // The page holds a password control.
+  bool page_is_good_for_logon(nsISupports* active_document);
+  manifest_icon_options_t page_manifest_options(nsISupports* active_document);
 
  private:
+  struct entry_t {
+    page_state_t state;
+    page_verdict_t verdict;
+  };
   document_id_source_t ids_;
   mutable std::mutex lock_;
-  std::map<std::uint32_t, page_state_t> states_;
+  std::map<std::uint32_t, entry_t> states_;
 };
 
 // The loaded manifests that belong to the page's own site, in load order. The lookup key

@@ -27,7 +27,7 @@ std::vector<manifests::manifest> manifest_files_t::load_for_address(std::u16stri
 }
 
 std::vector<manifests::manifest> lookup_table_manifests_t::load_for_address(std::u16string_view address) {
-  manifest_locations::manifest_store_t store(*table_, folders_);
+  manifests::locations::manifest_store_t store(*table_, folders_);
   std::vector<manifests::manifest> list;
   store.load_manifests_for_url(address, list);
   return list;

@@ -54,14 +54,14 @@ class fixed_manifests_t final : public manifest_source_t {
 // rebuilds its table when manifests come and go), and only from the manifest folders.
 class lookup_table_manifests_t final : public manifest_source_t {
  public:
-  lookup_table_manifests_t(std::shared_ptr<manifest_locations::lookup_table_source_t> table,
-                           manifest_locations::manifest_folders_t folders)
+  lookup_table_manifests_t(std::shared_ptr<manifests::locations::lookup_table_source_t> table,
+                           manifests::locations::manifest_folders_t folders)
       : table_(std::move(table)), folders_(std::move(folders)) {}
   std::vector<manifests::manifest> load_for_address(std::u16string_view address) override;
 
  private:
-  std::shared_ptr<manifest_locations::lookup_table_source_t> table_;
-  manifest_locations::manifest_folders_t folders_;
+  std::shared_ptr<manifests::locations::lookup_table_source_t> table_;
+  manifests::locations::manifest_folders_t folders_;
 };
 
 // Manifest files loaded with the manifest reader for every address ("alien|" names allowed);

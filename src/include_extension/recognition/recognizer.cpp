@@ -94,7 +94,7 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
 
   state.reset();
   const address_parts_t parts = split_address(platform::utf16_to_utf8(address));
-  if (!sites::is_web_scheme(parts.scheme) || parts.host.empty()) {
+  if (!manifests::sites::is_web_scheme(parts.scheme) || parts.host.empty()) {
     // about:blank, data: or javascript: name no site, whatever their path or fragment says, so
     // no site's manifests are loaded for them.
     QV_TRACE(QV_LEVEL(04) "no manifests: a '%s' address belongs to no site, only http and https addresses do",
@@ -156,21 +156,25 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
 
   if (!cache_->cached_state(document, state, true)) {
     QV_TRACE(QV_LEVEL(04) "null cached_insert.");
+    state.summary.flags &= ~std::uint8_t(sf_filled);  // nothing was stored
     return false;
   }
   return !state.recognized.empty();
 }
 
-bool page_recognizer_t::update_page_state(nsISupports* active_document) {
+page_verdict_t page_recognizer_t::update_page_state(nsISupports* active_document) {
   QV_SCOPE("CExtensionImpl::updatePageState");
   nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(active_document);
   if (!doc) {
     QV_TRACE(QV_LEVEL(04) "null entry[startup] document.");
-    return false;
+    return {};
   }
   cache_->cached_erase(doc);
   page_state_t state;
-  return recognize_page(doc, state);
+  (void)recognize_page(doc, state);
+  // What recognize_page stored, if it stored anything: an early end leaves the state reset or
+  // untouched and stores nothing.
+  return state.summary.flags & sf_filled ? verdict_of(state) : page_verdict_t{};
 }
 
 std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const page_state_t& state) {
@@ -193,14 +197,13 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const 
 
 page_facts_t page_recognizer_t::page_facts(nsISupports* active_document) {
   page_facts_t facts;
-  page_state_t state;
-  if (!active_document || !cache_->cached_state(active_document, state, false)) return facts;
+  page_verdict_t verdict;
+  if (!active_document || !cache_->cached_verdict(active_document, verdict)) return facts;
   facts.has_state = true;
-  facts.trained = !state.recognized.empty();
-  facts.password_change = is_password_change_screen(state);
-  // Only the page's own site's manifests are named to the Agent (see site_manifests).
-  for (const manifests::manifest* m : site_manifests(state)) facts.loaded_filenames.push_back(m->filename);
-  if (facts.trained) facts.first_recognized = manifests::full_name(state.manifest_of(state.recognized.front()));
+  facts.trained = verdict.recognized != 0;
+  facts.password_change = verdict.password_change;
+  facts.loaded_filenames = std::move(verdict.loaded_filenames);
+  facts.first_recognized = std::move(verdict.first_recognized);
   return facts;
 }
 
@@ -210,14 +213,15 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(nsISup
   return recognized_manifest(state);
 }
 
-bool page_recognizer_t::feedback_decision(nsISupports* active_document, feedback_mode& mode) {
+bool page_recognizer_t::feedback_decision(nsISupports* active_document, const page_verdict_t& verdict,
+                                          feedback_mode& mode) {
   QV_SCOPE("CExtensionImpl::isShowFeedback");
   mode = feedback_mode::trained;
-  if (cache_->page_is_trained(active_document)) return true;
+  if (verdict.recognized != 0) return true;
   // A value that is 0, not a number or missing counts as on, like a failed read.
   const bool prompt = sources_.settings ? sources_.settings->query_flag(u"show_training_prompt", true) : true;
   if (!prompt) return false;
-  if (cache_->screen_is_password_change(active_document)) {
+  if (verdict.password_change) {
     mode = feedback_mode::password_change;
     return true;
   }
@@ -232,8 +236,10 @@ bool page_recognizer_t::feedback_decision(nsISupports* active_document, feedback
     return false;
   }
   if (sources_.prompt_list->listed(address)) return false;
-  controls::ffcontrols controls(doc);
-  if (!controls.has_password_field()) return false;
+  // A stored state counted the page's password controls already; only a page recognition
+  // stopped early on (no manifests for its site) is looked at.
+  const bool password = verdict.has_state ? verdict.good_for_logon : controls::ffcontrols(doc).has_password_field();
+  if (!password) return false;
   mode = feedback_mode::training_prompt;
   return true;
 }
@@ -254,13 +260,6 @@ std::u16string page_recognizer_t::web_domain_name(nsISupports* active_document) 
     QV_TRACE(QV_LEVEL(04) "no domain: a '%s' address belongs to no site",
              split_address(platform::utf16_to_utf8(address)).scheme.c_str());
   return domain;
-}
-
-void add_recognition(extension_services_t& services, document_id_source_t ids, recognizer_sources_t sources) {
-  if (services.recognition || services.page_states) return;
-  auto cache = std::make_shared<CPageStateCache>(std::move(ids));
-  services.page_states = cache;
-  services.recognition = std::make_shared<page_recognizer_t>(std::move(cache), std::move(sources));
 }
 
 }  // namespace qvext::recognition

@@ -7,7 +7,7 @@
 
 #include "platform/win32_raii.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 namespace {
 
@@ -72,4 +72,4 @@ template_locations_t& process_template_locations() {
   return locations;
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -6,7 +6,7 @@
 
 #include "manifest/locations/template_roots.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 class win32_location_source_t final : public location_source_t {
  public:
@@ -18,4 +18,4 @@ class win32_location_source_t final : public location_source_t {
 // The process's roots, computed from the Windows source on first use.
 template_locations_t& process_template_locations();
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

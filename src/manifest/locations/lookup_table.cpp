@@ -6,7 +6,7 @@
 #include "platform/bytes.h"
 #include "tracecore/trace.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string manifest_names(const std::vector<lookup_entry_t>& entries) {
   return out;
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 inline constexpr std::size_t kLookupHeaderSize = 552;
 inline constexpr std::size_t kLookupBucketsOffset = 552;
@@ -77,4 +77,4 @@ std::string manifest_names(const std::vector<lookup_entry_t>& entries);
 inline constexpr std::size_t kMaxLookupName = 4096;
 inline constexpr std::size_t kMaxLookupEntries = 1024;
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

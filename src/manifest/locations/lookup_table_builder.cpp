@@ -13,7 +13,7 @@
 #include "platform/bytes.h"
 #include "platform/utf.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 namespace {
 
@@ -176,4 +176,4 @@ folder_table_t build_lookup_table_from_folder(const std::filesystem::path& folde
   return out;
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

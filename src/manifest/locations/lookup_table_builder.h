@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 inline constexpr char kLookupMagic[4] = {'Q', 'V', 'L', 'T'};
 inline constexpr std::uint32_t kLookupFormatVersion = 1;
@@ -70,4 +70,4 @@ std::vector<std::string> manifest_keys(const std::filesystem::path& manifest_fil
 // absolute folder paths with a trailing separator.
 folder_table_t build_lookup_table_from_folder(const std::filesystem::path& folder);
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -8,7 +8,7 @@
 #include "tracecore/levels.h"
 #include "tracecore/trace.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 namespace {
 
@@ -93,4 +93,4 @@ published_lookup_table_t::published_lookup_table_t(std::span<const std::uint8_t>
   if (!image.empty()) std::memcpy(view.get(), image.data(), image.size());
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

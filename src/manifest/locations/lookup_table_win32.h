@@ -11,7 +11,7 @@
 #include "manifest/locations/manifest_store.h"
 #include "platform/win32_raii.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 inline constexpr wchar_t kLookupTableName[] = L"QV_ZEM_LOOKUP_CACHE";
 
@@ -45,4 +45,4 @@ class published_lookup_table_t {
   std::size_t size_ = 0;
 };
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -4,7 +4,7 @@
 
 #include "platform/paths.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 const char* manifest_refusal_text(manifest_refusal_t refusal) noexcept {
   switch (refusal) {
@@ -41,4 +41,4 @@ manifest_folders_t manifest_folders(const template_roots_t& roots, std::u16strin
   return out;
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

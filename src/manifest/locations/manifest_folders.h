@@ -6,7 +6,7 @@
 // template roots or the installation directory; device paths ("\\?\...", "\\.\..."), network
 // paths outside those folders, and names that do not resolve to a plain file are refused.
 //
-//   auto folders = manifest_locations::manifest_folders(locations.roots(), installation_dir);
+//   auto folders = manifests::locations::manifest_folders(locations.roots(), installation_dir);
 //   if (check_manifest_name(name, folders) == manifest_refusal_t::none) load(name);
 #pragma once
 
@@ -16,7 +16,7 @@
 
 #include "manifest/locations/template_roots.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 struct manifest_folders_t {
   std::vector<std::u16string> folders;  // empty entries never contain anything
@@ -42,4 +42,4 @@ manifest_refusal_t check_manifest_name(std::u16string_view name, const manifest_
 // The four template roots and the installation directory.
 manifest_folders_t manifest_folders(const template_roots_t& roots, std::u16string_view installation_dir);
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -9,7 +9,7 @@
 #include "tracecore/guard.h"
 #include "tracecore/trace.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::size_t manifest_store_t::load_manifests_for_url(std::u16string_view url,
   return list.size();
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -3,7 +3,7 @@
 // the table comes from is a lookup_table_source_t: the Agent's shared memory on Windows
 // (lookup_table_win32.h), an image in memory in tests and the page lab.
 //
-//   manifest_locations::manifest_store_t store(table_source, folders);
+//   manifests::locations::manifest_store_t store(table_source, folders);
 //   std::vector<manifests::manifest> list;
 //   store.load_manifests_for_url(u"https://login.example.com/", list);
 #pragma once
@@ -19,7 +19,7 @@
 #include "manifest/locations/manifest_folders.h"
 #include "manifest/model.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 // The bytes of an opened table; they stay readable while the view lives.
 class lookup_table_view_t {
@@ -66,4 +66,4 @@ class manifest_store_t {
   manifest_folders_t folders_;
 };
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -6,7 +6,7 @@
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 namespace {
 
@@ -100,4 +100,4 @@ const template_roots_t& template_locations_t::roots() {
   return *roots_;
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

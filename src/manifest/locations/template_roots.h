@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 // An environment variable, or the system error that explains why there is none.
 struct env_read_t {
@@ -89,4 +89,4 @@ class template_locations_t {
   std::optional<template_roots_t> roots_;
 };
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -3,11 +3,11 @@
 #include "manifest/sites/address.h"
 #include "platform/utf.h"
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 std::u16string url_domain(std::u16string_view url) {
   const std::string text = platform::utf16_to_utf8(url);
-  const sites::address_t address = sites::parse_address(text);
+  const manifests::sites::address_t address = manifests::sites::parse_address(text);
   std::string_view host = address.host;
   if (host.empty()) return {};
 
@@ -22,4 +22,4 @@ std::u16string url_domain(std::u16string_view url) {
   return platform::utf8_to_utf16(domain);
 }
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

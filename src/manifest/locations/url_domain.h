@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace manifest_locations {
+namespace manifests::locations {
 
 // The host of the address as a URL parser reads it (manifest/sites/address.h: no user
 // information, nothing from the path, query or fragment), with its port. A host of three or
@@ -16,4 +16,4 @@ namespace manifest_locations {
 // written without a scheme is read from its start.
 std::u16string url_domain(std::u16string_view url);
 
-}  // namespace manifest_locations
+}  // namespace manifests::locations

@@ -50,7 +50,7 @@ quicklink_list_t parse_quicklinks(const std::vector<std::string>& lines, quickli
     } else if (key == "name") {
       record.name = std::move(value);
     } else if (key == "profile") {
-      record.profile = textfiles::number_in_text(value);
+      record.profile = manifests::textfiles::number_in_text(value);
     } else if (key == "zemurls") {
       list.zemurls = std::move(value);
     } else if (key == "dlgpath") {
@@ -64,7 +64,7 @@ quicklink_list_t parse_quicklinks(const std::vector<std::string>& lines, quickli
     } else if (key == "manifestid") {
       record.manifestid = std::move(value);
     } else if (key == "qlwocred") {
-      record.qlwocred = textfiles::number_in_text(value) == 1;
+      record.qlwocred = manifests::textfiles::number_in_text(value) == 1;
     }
   }
   finish();

@@ -56,7 +56,7 @@ quicklink_list_t quicklink_store_t::load() {
   if (!name.empty()) {
     std::filesystem::path path = path_of(platform::utf16_to_utf8(name));
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) list = parse_quicklinks(textfiles::read_text_lines(path), environment_);
+    if (std::filesystem::exists(path, ec)) list = parse_quicklinks(manifests::textfiles::read_text_lines(path), environment_);
   }
   visibility_services_t services{
       [this](std::u16string_view p) { return locations_.shorten(p); },

@@ -32,7 +32,7 @@ struct quicklink_info_t {
 
 class quicklink_store_t {
  public:
-  quicklink_store_t(agent_settings::settings_t& settings, manifest_locations::template_locations_t& locations,
+  quicklink_store_t(agent_settings::settings_t& settings, manifests::locations::template_locations_t& locations,
                     quicklink_environment_t& environment) noexcept
       : settings_(settings), locations_(locations), environment_(environment) {}
 
@@ -47,7 +47,7 @@ class quicklink_store_t {
 
  private:
   agent_settings::settings_t& settings_;
-  manifest_locations::template_locations_t& locations_;
+  manifests::locations::template_locations_t& locations_;
   quicklink_environment_t& environment_;
 };
 

@@ -10,9 +10,9 @@ namespace manifests::quicklinks {
 namespace {
 
 bool is_template(const std::u16string& shown) {
-  return shown.size() >= manifest_locations::kTemplatesPrefix.size() &&
-         platform::iequals_ascii(std::u16string_view(shown).substr(0, manifest_locations::kTemplatesPrefix.size()),
-                                 manifest_locations::kTemplatesPrefix);
+  return shown.size() >= manifests::locations::kTemplatesPrefix.size() &&
+         platform::iequals_ascii(std::u16string_view(shown).substr(0, manifests::locations::kTemplatesPrefix.size()),
+                                 manifests::locations::kTemplatesPrefix);
 }
 
 bool listed_in(std::string_view items, std::string_view key) {

@@ -2,7 +2,7 @@
 
 #include "platform/utf.h"
 
-namespace sites {
+namespace manifests::sites {
 namespace {
 
 using platform::iequals_ascii;
@@ -99,4 +99,4 @@ bool is_blank_or_srcdoc(std::string_view text) noexcept {
   return iequals_ascii(a.scheme, "about") && (iequals_ascii(a.path, "blank") || iequals_ascii(a.path, "srcdoc"));
 }
 
-}  // namespace sites
+}  // namespace manifests::sites

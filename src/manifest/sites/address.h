@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-namespace sites {
+namespace manifests::sites {
 
 struct address_t {
   // A letter, then letters, digits, "+", "-" or ".", up to the first ":"; empty when the text
@@ -45,4 +45,4 @@ bool names_site(const address_t& address) noexcept;
 // page's own script built, which belongs to the site of the document that holds it.
 bool is_blank_or_srcdoc(std::string_view text) noexcept;
 
-}  // namespace sites
+}  // namespace manifests::sites

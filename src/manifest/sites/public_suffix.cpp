@@ -5,7 +5,7 @@
 
 #include "platform/utf.h"
 
-namespace sites {
+namespace manifests::sites {
 namespace {
 
 std::vector<std::string_view> split_rules() {
@@ -96,4 +96,4 @@ std::string registrable_domain(std::string_view host) {
   return name.substr(starts[suffix - 1]);
 }
 
-}  // namespace sites
+}  // namespace manifests::sites

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sites {
+namespace manifests::sites {
 
 // The registrable domain of a host name (ASCII letter case ignored, the result in lower case; a
 // trailing dot ignored). A host that is itself a public suffix, has a single label, is an IPv4
@@ -39,4 +39,4 @@ extern const std::size_t kPublicSuffixTextSize;
 extern const std::size_t kPublicSuffixRuleCount;
 }  // namespace detail
 
-}  // namespace sites
+}  // namespace manifests::sites

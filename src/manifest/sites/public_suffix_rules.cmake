@@ -28,10 +28,10 @@ endif()
 file(WRITE "${OUT}.tmp"
 "// Generated from ${LIST}; do not edit.\n"
 "#include \"manifest/sites/public_suffix.h\"\n\n"
-"namespace sites::detail {\n\n"
+"namespace manifests::sites::detail {\n\n"
 "const char kPublicSuffixText[] =\n${body};\n"
 "const std::size_t kPublicSuffixTextSize = sizeof kPublicSuffixText - 1;\n"
 "const std::size_t kPublicSuffixRuleCount = ${count};\n\n"
-"}  // namespace sites::detail\n")
+"}  // namespace manifests::sites::detail\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

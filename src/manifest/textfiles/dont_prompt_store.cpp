@@ -7,7 +7,7 @@
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 namespace {
 
@@ -77,4 +77,4 @@ prompt_list_t dont_prompt_store_t::snapshot() {
   return list_;
 }
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

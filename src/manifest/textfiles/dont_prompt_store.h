@@ -3,7 +3,7 @@
 // be written). One lock guards the list, the file name and the reload flag; every method may be
 // called from any thread.
 //
-//   textfiles::dont_prompt_store_t store(settings, saver);
+//   manifests::textfiles::dont_prompt_store_t store(settings, saver);
 //   if (!store.query(url)) offer_training();
 //   store.add(url);
 #pragma once
@@ -17,7 +17,7 @@
 #include "manifest/textfiles/prompt_list.h"
 #include "manifest/textfiles/text_saver.h"
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 class dont_prompt_store_t {
  public:
@@ -53,4 +53,4 @@ class dont_prompt_store_t {
   bool reload_pending_ = false;
 };
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

@@ -5,7 +5,7 @@
 #include "manifest/textfiles/text_lines.h"
 #include "platform/utf.h"
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::string prompt_key(std::u16string_view url) {
   return platform::utf16_to_utf8(lower);
 }
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 struct prompt_entry_t {
   bool visible = true;
@@ -42,4 +42,4 @@ std::string write_prompt_list(const prompt_list_t& list);
 // The key of a page: the URL lower-cased, cut before its first "?", as UTF-8.
 std::string prompt_key(std::u16string_view url);
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

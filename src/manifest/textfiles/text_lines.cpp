@@ -5,7 +5,7 @@
 #include "platform/utf.h"
 #include "platform/whole_file.h"
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::int32_t number_in_text(std::string_view text) noexcept {
   return error == std::errc() ? value : 0;
 }
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 // The non-empty lines of `bytes` (a whole file), as UTF-8. UTF-16 text is converted: an odd
 // last byte is ignored and an unpaired surrogate becomes U+FFFD. Never reads outside `bytes`.
@@ -23,4 +23,4 @@ std::vector<std::string> read_text_lines(const std::filesystem::path& path);
 // at the first non-digit; an unreadable or out-of-range text counts as 0.
 std::int32_t number_in_text(std::string_view text) noexcept;
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

@@ -5,7 +5,7 @@
 #include "platform/utf.h"
 #include "tracecore/trace.h"
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 void text_saver_t::savefile(std::u16string_view path, std::string_view text) noexcept {
   QV_SCOPE("EL::IPC");
@@ -23,4 +23,4 @@ void text_saver_t::savefile(std::u16string_view path, std::string_view text) noe
   }
 }
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

@@ -2,7 +2,7 @@
 // hands the content to the Agent, which owns them, as a named text transfer whose name is the
 // path.
 //
-//   textfiles::text_saver_t saver(channel, manifest_message, locations);
+//   manifests::textfiles::text_saver_t saver(channel, manifest_message, locations);
 //   saver.savefile(u"C:\\...\\dontprompt.txt", text);
 #pragma once
 
@@ -12,13 +12,13 @@
 #include "agent/channel/agent_channel.h"
 #include "manifest/locations/template_roots.h"
 
-namespace textfiles {
+namespace manifests::textfiles {
 
 class text_saver_t {
  public:
   // `manifest_message`: the number of the registered window message "WM_QV_AGENT_MANIFEST".
   text_saver_t(agent_channel::channel_t& channel, std::uint32_t manifest_message,
-               manifest_locations::template_locations_t& locations) noexcept
+               manifests::locations::template_locations_t& locations) noexcept
       : channel_(channel), message_(manifest_message), locations_(locations) {}
   virtual ~text_saver_t() = default;
 
@@ -31,7 +31,7 @@ class text_saver_t {
  private:
   agent_channel::channel_t& channel_;
   std::uint32_t message_;
-  manifest_locations::template_locations_t& locations_;
+  manifests::locations::template_locations_t& locations_;
 };
 
-}  // namespace textfiles
+}  // namespace manifests::textfiles

@@ -28,9 +28,13 @@ class Comm : public ::testing::Test {
  protected:
   void SetUp() override {
     windows->live = {kTarget, kAgent, kRequester};
-    comm = std::make_unique<recording_comm_t>(
-        recording_comm_t::links_t{channel, windows, feedback, [this] { return flags; }});
-    ASSERT_TRUE(comm->create_window(kTarget, kAgent));
+    build({});
+  }
+  // The protocol over the recording table with `extra_rows` after its rows, its window made.
+  void build(std::vector<ffactions::request_row_t> extra_rows) {
+    comm.reset();
+    comm = std::make_unique<recording_comm_t>(*channel, *windows, *feedback, std::move(extra_rows));
+    ASSERT_TRUE(comm->protocol.create_window(kTarget, kAgent));
     channel->blocks.clear();
     feedback->calls.clear();
   }
@@ -41,7 +45,7 @@ class Comm : public ::testing::Test {
   std::intptr_t forward(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam,
                         ffagent_window::window_handle_t from = kTarget) {
     forwarded_message_t record{std::uint32_t(from), message, wparam, lparam};
-    return comm->window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+    return comm->protocol.window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
   }
   void notice(std::int32_t value, std::vector<std::uint8_t> block) {
     channel->block_to_ff = std::move(block);
@@ -56,7 +60,6 @@ class Comm : public ::testing::Test {
   std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
   std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
   std::shared_ptr<qvtest::fake_feedback_t> feedback = std::make_shared<qvtest::fake_feedback_t>();
-  agent_settings::product_flags_t flags;
   std::unique_ptr<recording_comm_t> comm;
 };
 
@@ -109,10 +112,10 @@ TEST_F(Comm, NoticesReachTheirSlotsWithTheRecordValues) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    comm->slots.clear();
+    comm->table.slots.clear();
     tracecore::testing::capture_t trace;
     notice(c.notice, c.block);
-    EXPECT_EQ(comm->slots, std::vector<std::string>{c.slot});
+    EXPECT_EQ(comm->table.slots, std::vector<std::string>{c.slot});
     EXPECT_TRUE(trace.contains("ZEMMESSAGE::WM::qvagentrequest"));
     EXPECT_TRUE(trace.contains(c.name)) << trace.dump();
     // Credentials never reach a trace line.
@@ -126,7 +129,7 @@ TEST_F(Comm, DataNoticeWithoutFillInDataHasNoItems) {
   ASSERT_TRUE(st.set_int("requestID", 9));
   ASSERT_TRUE(st.set_wide("manifestasstring", u"<m/>"));
   notice(4, qvtest::block_of(st));
-  EXPECT_EQ(comm->slots, std::vector<std::string>{
+  EXPECT_EQ(comm->table.slots, std::vector<std::string>{
                              "slot 4 requestID=0x9 manifest=<m/> changepassword=0 operation=0 profileindex=0 "
                              "profilename= formindex=0 qlwocred=0 items=0"});
 }
@@ -145,10 +148,10 @@ TEST_F(Comm, AnUnreadableBlockGivesTheRecordsInitialValues) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    comm->slots.clear();
+    comm->table.slots.clear();
     tracecore::testing::capture_t trace;
     notice(3, c.block);
-    EXPECT_EQ(comm->slots, std::vector<std::string>{"slot 3 requestID=0x0 accID=-1 highlightagent=0"});
+    EXPECT_EQ(comm->table.slots, std::vector<std::string>{"slot 3 requestID=0x0 accID=-1 highlightagent=0"});
     EXPECT_EQ(trace.contains("bad block from the Agent"), c.traced) << trace.dump();
   }
 }
@@ -169,7 +172,7 @@ TEST_F(Comm, UnknownNoticesAreReadAndNamedButReachNoSlot) {
     tracecore::testing::capture_t trace;
     int reads = channel->reads;
     notice(c.notice, block_of_record(ffactions::version_notice_t{0x4400}));
-    EXPECT_TRUE(comm->slots.empty());
+    EXPECT_TRUE(comm->table.slots.empty());
     EXPECT_EQ(channel->reads, reads + 1);
     EXPECT_TRUE(trace.contains(c.name)) << trace.dump();
   }
@@ -203,11 +206,11 @@ TEST_F(Comm, ActionRequestsReachTheirSlots) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    comm->slots.clear();
+    comm->table.slots.clear();
     feedback->calls.clear();
     tracecore::testing::capture_t trace;
     EXPECT_EQ(forward(m().action_request, c.wparam, c.request), 0);
-    EXPECT_EQ(comm->slots, c.slots);
+    EXPECT_EQ(comm->table.slots, c.slots);
     EXPECT_EQ(feedback->calls, c.feedback);
     EXPECT_TRUE(trace.contains("ffwinproc::WM::actionrequest"));
     EXPECT_EQ(trace.count("ZEMMESSAGE::"), c.name ? 1u : 0u) << trace.dump();
@@ -217,6 +220,40 @@ TEST_F(Comm, ActionRequestsReachTheirSlots) {
     EXPECT_FALSE(trace.contains("dontshowpretrained"));
   }
   EXPECT_EQ(channel->reads, 0);
+}
+
+// A request nothing handled yet (6, "dontshowpretrained") is one more row and its handler: the
+// row is reached with the reply window the wParam names and the browser window the message
+// window serves, the rows before it are untouched, and codes no row has still reach nothing.
+TEST_F(Comm, ANewActionRequestIsOneRowAndItsHandler) {
+  std::vector<std::string> reached;
+  std::vector<ffactions::request_row_t> extra;
+  extra.push_back(ffactions::record_row<ffactions::check_request_t>(
+      ffactions::request_source::action_request, 6, "dontshowpretrained", [&reached](ffactions::check_request_t& r) {
+        reached.push_back("browser=" + qvtest::hex(r.browser_window) + " reply=" + qvtest::hex(r.reply_window));
+      }));
+  build(std::move(extra));
+
+  {
+    tracecore::testing::capture_t trace;
+    EXPECT_EQ(forward(m().action_request, std::uint32_t(kRequester), 6), 0);
+    EXPECT_EQ(reached, std::vector<std::string>{"browser=0x100 reply=0x300"});
+    EXPECT_TRUE(comm->table.slots.empty());
+    EXPECT_EQ(trace.count("ZEMMESSAGE::"), 1u) << trace.dump();
+    EXPECT_TRUE(trace.contains("ZEMMESSAGE::dontshowpretrained()")) << trace.dump();
+  }
+  EXPECT_EQ(forward(m().action_request, 0, 3), 0);
+  EXPECT_EQ(comm->table.slots, std::vector<std::string>{"slot 6"});
+  comm->table.slots.clear();
+  for (std::uint32_t unknown : {7u, 10u, 0x10006u}) {
+    SCOPED_TRACE(unknown);
+    tracecore::testing::capture_t trace;
+    EXPECT_EQ(forward(m().action_request, std::uint32_t(kRequester), unknown), 0);
+    EXPECT_EQ(reached.size(), 1u);
+    EXPECT_TRUE(comm->table.slots.empty());
+    EXPECT_EQ(trace.count("ZEMMESSAGE::"), 0u) << trace.dump();
+  }
+  EXPECT_TRUE(feedback->calls.empty());
 }
 
 TEST_F(Comm, AVersionNoticeWithoutAVersionIsNoVersionNotice) {
@@ -232,10 +269,10 @@ TEST_F(Comm, AVersionNoticeWithoutAVersionIsNoVersionNotice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    comm->slots.clear();
+    comm->table.slots.clear();
     tracecore::testing::capture_t trace;
     notice(2, c.block);
-    EXPECT_TRUE(comm->slots.empty()) << "a version of 0 would turn the component off";
+    EXPECT_TRUE(comm->table.slots.empty()) << "a version of 0 would turn the component off";
     EXPECT_TRUE(trace.contains("version notice without a version: ignored")) << trace.dump();
   }
 }
@@ -273,13 +310,13 @@ TEST_F(Comm, IconCommandsReachTheirSlots) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    comm->slots.clear();
+    comm->table.slots.clear();
     channel->relays.clear();
-    comm->trained = c.trained;
-    comm->password_change = c.password_change;
+    comm->table.pages.trained = c.trained;
+    comm->table.pages.password_change = c.password_change;
     tracecore::testing::capture_t trace;
     icon_command(static_cast<std::int32_t>(c.command));
-    EXPECT_EQ(comm->slots, c.slots);
+    EXPECT_EQ(comm->table.slots, c.slots);
     EXPECT_TRUE(trace.has('<', "ffwin::windowproc"));
     EXPECT_EQ(trace.contains("ICONMENUCOMMAND::mousestate_dblclk"), c.command == 29011);
     if (c.dashboard) {
@@ -296,31 +333,31 @@ TEST_F(Comm, IconCommandsReachTheirSlots) {
 TEST_F(Comm, AMenuCommandMessageReachesNoSlot) {
   for (std::intptr_t command : {29005, 29010, 29011}) {
     SCOPED_TRACE(command);
-    comm->trained = true;
+    comm->table.pages.trained = true;
     tracecore::testing::capture_t trace;
-    EXPECT_EQ(comm->window_procedure(m().menu_command, kTarget, command), 0);
-    EXPECT_TRUE(comm->slots.empty());
+    EXPECT_EQ(comm->protocol.window_procedure(m().menu_command, kTarget, command), 0);
+    EXPECT_TRUE(comm->table.slots.empty());
     EXPECT_TRUE(trace.contains("QV_FBICONMENU_COMMAND " + std::to_string(command) + " refused")) << trace.dump();
   }
 }
 
 TEST_F(Comm, AfterTheWindowIsDestroyedTheIconRunsNoCommand) {
   ASSERT_TRUE(feedback->run_command);
-  comm->destroy_window();
+  comm->protocol.destroy_window();
   EXPECT_FALSE(feedback->run_command) << "the display let go of the command runner";
 }
 
 TEST_F(Comm, MenuRequestsAnswerTheStateWordAndWhetherThePageIsTrained) {
-  flags.sso_allowed = true;
-  comm->trained = true;
-  (void)comm->refresh_has_fingers();  // the Agent says yes
-  EXPECT_EQ(comm->window_procedure(m().menu_request, 0, 3), 0x33);
-  EXPECT_EQ(comm->window_procedure(m().menu_request, 0, 4), 1);
-  comm->trained = false;
-  EXPECT_EQ(comm->window_procedure(m().menu_request, 0, 4), 0);
+  comm->flags.sso_allowed = true;
+  comm->table.pages.trained = true;
+  (void)comm->sender.refresh_has_fingers();  // the Agent says yes
+  EXPECT_EQ(comm->protocol.window_procedure(m().menu_request, 0, 3), 0x33);
+  EXPECT_EQ(comm->protocol.window_procedure(m().menu_request, 0, 4), 1);
+  comm->table.pages.trained = false;
+  EXPECT_EQ(comm->protocol.window_procedure(m().menu_request, 0, 4), 0);
   for (std::intptr_t other : {0, 1, 2, 5, -1}) {
     SCOPED_TRACE(other);
-    EXPECT_EQ(comm->window_procedure(m().menu_request, 0, other), 0);
+    EXPECT_EQ(comm->protocol.window_procedure(m().menu_request, 0, other), 0);
   }
 }
 
@@ -359,27 +396,27 @@ TEST(MenuStateWord, FollowsTheInstallationAndThePage) {
 
 TEST_F(Comm, EnrolledFingersAreAskedOfTheAgentWindow) {
   windows->has_fingers_answer = 0;
-  EXPECT_FALSE(comm->refresh_has_fingers());
+  EXPECT_FALSE(comm->sender.refresh_has_fingers());
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{m().has_fingers});
   windows->has_fingers_answer = 1;
-  EXPECT_TRUE(comm->refresh_has_fingers());
+  EXPECT_TRUE(comm->sender.refresh_has_fingers());
   // Without an Agent window the answer is yes, and nothing is sent.
   windows->live.erase(kAgent);
   windows->has_fingers_answer = 0;
-  EXPECT_TRUE(comm->refresh_has_fingers());
+  EXPECT_TRUE(comm->sender.refresh_has_fingers());
   EXPECT_EQ(windows->sent.size(), 2u);
-  EXPECT_TRUE(comm->has_fingers());
+  EXPECT_TRUE(comm->sender.has_fingers());
 }
 
 // A window of the Agent's name whose thread does not answer in time: the last answer stays, and
 // the first such silence of the process is an error.
 TEST_F(Comm, AnAgentWindowThatDoesNotAnswerLeavesTheLastAnswer) {
   windows->has_fingers_answer = 0;
-  EXPECT_FALSE(comm->refresh_has_fingers());
+  EXPECT_FALSE(comm->sender.refresh_has_fingers());
   windows->has_fingers_answer = std::nullopt;
   tracecore::testing::capture_t trace;
-  EXPECT_FALSE(comm->refresh_has_fingers());
-  EXPECT_FALSE(comm->refresh_has_fingers());
+  EXPECT_FALSE(comm->sender.refresh_has_fingers());
+  EXPECT_FALSE(comm->sender.refresh_has_fingers());
   EXPECT_EQ(trace.count("QVAgent did not answer WM_QV_AGENT_HASFINGERS in time"), 2u) << trace.dump();
 }
 
@@ -392,23 +429,23 @@ TEST_F(Comm, ARecordFromAnotherThreadIsNeverRead) {
   windows->from_this_thread = false;
   tracecore::testing::capture_t trace;
   // A pointer that must not be followed: reading it would fault.
-  EXPECT_EQ(comm->window_procedure(m().hook_ffwm, 0, 0x10), 0);
-  EXPECT_TRUE(comm->slots.empty());
+  EXPECT_EQ(comm->protocol.window_procedure(m().hook_ffwm, 0, 0x10), 0);
+  EXPECT_TRUE(comm->table.slots.empty());
   EXPECT_TRUE(trace.contains("record from another thread or process refused")) << trace.dump();
 
-  ffagent_window::window_handle_t window = comm->message_window();
+  ffagent_window::window_handle_t window = comm->protocol.message_window();
   const std::uint32_t words[] = {std::uint32_t(kTarget), m().action_request, std::uint32_t(kRequester), 2};
   for (int i = 0; i < 4; ++i) windows->properties[{window, ffagent_window::kForwardedProperties[i]}] = words[i];
-  EXPECT_EQ(comm->window_procedure(m().hook_ffwm, 0, 0), 0);
-  EXPECT_EQ(comm->slots, std::vector<std::string>{"slot 5 browser=0x100 reply=0x300 state=0"});
+  EXPECT_EQ(comm->protocol.window_procedure(m().hook_ffwm, 0, 0), 0);
+  EXPECT_EQ(comm->table.slots, std::vector<std::string>{"slot 5 browser=0x100 reply=0x300 state=0"});
 }
 
 TEST_F(Comm, WithoutARecordTheForwardedMessageIsReadFromTheWindowsProperties) {
-  ffagent_window::window_handle_t window = comm->message_window();
+  ffagent_window::window_handle_t window = comm->protocol.message_window();
   const std::uint32_t words[] = {std::uint32_t(kTarget), m().action_request, std::uint32_t(kRequester), 2};
   for (int i = 0; i < 4; ++i) windows->properties[{window, ffagent_window::kForwardedProperties[i]}] = words[i];
-  EXPECT_EQ(comm->window_procedure(m().hook_ffwm, 0, 0), 0);
-  EXPECT_EQ(comm->slots, std::vector<std::string>{"slot 5 browser=0x100 reply=0x300 state=0"});
+  EXPECT_EQ(comm->protocol.window_procedure(m().hook_ffwm, 0, 0), 0);
+  EXPECT_EQ(comm->table.slots, std::vector<std::string>{"slot 5 browser=0x100 reply=0x300 state=0"});
 }
 
 TEST_F(Comm, TheBrowserWindowsActivationAndPlacementGoToTheFeedbackDisplay) {
@@ -438,22 +475,22 @@ TEST_F(Comm, TheBrowserWindowsActivationAndPlacementGoToTheFeedbackDisplay) {
       EXPECT_TRUE(feedback->calls.empty());
     }
   }
-  EXPECT_TRUE(comm->slots.empty());
+  EXPECT_TRUE(comm->table.slots.empty());
 }
 
 // The properties can be set by anyone: an address read from them is never passed on.
 TEST_F(Comm, AnAddressFromTheWindowsPropertiesIsNotPassedOn) {
-  ffagent_window::window_handle_t window = comm->message_window();
+  ffagent_window::window_handle_t window = comm->protocol.message_window();
   const std::uint32_t words[] = {std::uint32_t(kTarget), ffagent_window::wm::windowposchanged, 0, 0x10};
   for (int i = 0; i < 4; ++i) windows->properties[{window, ffagent_window::kForwardedProperties[i]}] = words[i];
-  EXPECT_EQ(comm->window_procedure(m().hook_ffwm, 0, 0), 0);
+  EXPECT_EQ(comm->protocol.window_procedure(m().hook_ffwm, 0, 0), 0);
   EXPECT_EQ(feedback->calls, std::vector<std::string>{"browser 71 0 0"});
 }
 
 TEST_F(Comm, OtherMessagesGoToTheDefaultProcedure) {
   tracecore::testing::capture_t trace;
-  EXPECT_EQ(comm->window_procedure(0x0400, 1, 2), 0x77);
-  EXPECT_EQ(comm->window_procedure(ffagent_window::wm::destroy, 0, 0), 0);
+  EXPECT_EQ(comm->protocol.window_procedure(0x0400, 1, 2), 0x77);
+  EXPECT_EQ(comm->protocol.window_procedure(ffagent_window::wm::destroy, 0, 0), 0);
   EXPECT_EQ(windows->defaulted, std::vector<std::uint32_t>{0x0400});
   EXPECT_TRUE(trace.contains("ffwinproc"));
 }
@@ -482,11 +519,11 @@ TEST_F(Comm, RepliesGoToLiveReplyWindowsOnlyAndLeaveTheRecordsAnswered) {
     tracecore::testing::capture_t trace;
     if (c.check) {
       ffactions::check_request_t r{0x101, reply, 0};
-      comm->reply_checklogon(r, c.result);
+      comm->sender.reply_checklogon(r, c.result);
       EXPECT_EQ(r, (ffactions::check_request_t{0, 0, 59}));
     } else {
       ffactions::fillin_request_t r{0x101, reply, 49, 3};
-      comm->reply_fillin(r, c.result);
+      comm->sender.reply_fillin(r, c.result);
       EXPECT_EQ(r, ffactions::fillin_request_t{});
     }
     const std::uint32_t message = c.check ? m().checklogon_reply : m().fillin_reply;
@@ -508,26 +545,32 @@ TEST_F(Comm, AReplyWindowOfThisProcessIsAnsweredDirectly) {
   windows->own.insert(kRequester);
   tracecore::testing::capture_t trace;
   ffactions::check_request_t r{kTarget, kRequester, 0};
-  comm->reply_checklogon(r, 62);
+  comm->sender.reply_checklogon(r, 62);
   EXPECT_TRUE(channel->relays.empty());
   EXPECT_EQ(windows->posted, std::vector<std::uint32_t>{m().checklogon_reply});
   EXPECT_TRUE(trace.contains("is the browser's own: answered directly")) << trace.dump();
   EXPECT_EQ(r, (ffactions::check_request_t{0, 0, 59}));
 }
 
-// A slot that drops the last reference to the object it runs on (a page's script, a nested
-// loop): the object lives until the call into it returns.
+// A slot that drops the last reference to what the protocol belongs to (a page's script, a
+// nested loop): every call into the protocol holds its owner through `hold_owner`, so the owner
+// and the protocol it owns live until the call returns.
 TEST(CommLifetime, AHandlerThatDropsTheLastReferenceFinishesOnALiveObject) {
   auto channel = std::make_shared<qvtest::fake_channel_t>();
   auto windows = std::make_shared<qvtest::fake_windows_t>();
   auto feedback = std::make_shared<qvtest::fake_feedback_t>();
   windows->live = {kTarget, kAgent};
-  auto comm = std::make_shared<recording_comm_t>(recording_comm_t::links_t{channel, windows, feedback, nullptr});
-  ASSERT_TRUE(comm->create_window(kTarget, kAgent));
-  std::weak_ptr<recording_comm_t> watch = comm;
-  recording_comm_t* raw = comm.get();  // as the class procedure calls it: through the window's pointer
+  std::weak_ptr<recording_comm_t> watch;
+  auto comm = std::make_shared<recording_comm_t>(*channel, *windows, *feedback,
+                                                 std::vector<ffactions::request_row_t>{},
+                                                 [&watch] { return std::shared_ptr<void>(watch.lock()); });
+  watch = comm;
+  ASSERT_TRUE(comm->protocol.create_window(kTarget, kAgent));
+  const ffagent_window::window_handle_t window = comm->protocol.message_window();
+  // As the class procedure calls it: through the window's pointer, holding no reference.
+  ffagent_window::ffcomm_t* raw = &comm->protocol;
   bool alive_after_drop = false;
-  comm->inside_slot = [&] {
+  comm->table.inside_slot = [&] {
     comm.reset();
     alive_after_drop = !watch.expired();
   };
@@ -535,18 +578,20 @@ TEST(CommLifetime, AHandlerThatDropsTheLastReferenceFinishesOnALiveObject) {
   raw->window_procedure(windows->numbers.hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
   EXPECT_TRUE(alive_after_drop);
   EXPECT_TRUE(watch.expired()) << "let go once the call returned";
+  EXPECT_EQ(windows->destroyed, std::vector<ffagent_window::window_handle_t>{window})
+      << "the protocol took its window with it";
 }
 
 TEST_F(Comm, BlocksAndTextsGoToTheAgentWindow) {
   CInMemStorage st;
   ASSERT_TRUE(st.set_int("x", 1));
-  EXPECT_TRUE(comm->send_block(st, ffactions::block_highlight_rect));
+  EXPECT_TRUE(comm->sender.send_block(st, ffactions::block_highlight_rect));
   ASSERT_EQ(channel->blocks.size(), 1u);
   EXPECT_EQ(channel->blocks[0].bytes, qvtest::block_of(st));
   EXPECT_EQ(channel->blocks[0].target, kAgent);
   EXPECT_EQ(channel->blocks[0].message, m().ffmemblock);
   EXPECT_EQ(channel->blocks[0].code, 5u);
-  EXPECT_TRUE(comm->send_text("12", m().spawn_flm, "name"));
+  EXPECT_TRUE(comm->sender.send_text("12", m().spawn_flm, "name"));
   ASSERT_EQ(channel->texts.size(), 1u);
   EXPECT_EQ(channel->texts[0].target, kAgent);
   EXPECT_EQ(channel->texts[0].text, "12");
@@ -559,7 +604,7 @@ class Creation : public ::testing::Test {
   std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
   std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
   std::shared_ptr<qvtest::fake_feedback_t> feedback = std::make_shared<qvtest::fake_feedback_t>();
-  recording_comm_t comm{recording_comm_t::links_t{channel, windows, feedback, nullptr}};
+  recording_comm_t comm{*channel, *windows, *feedback};
 
   void SetUp() override { windows->live = {kTarget, kAgent}; }
   bool target_marked() {
@@ -570,11 +615,11 @@ class Creation : public ::testing::Test {
 
 TEST_F(Creation, MarksTheBrowserWindowAndAnnouncesIt) {
   tracecore::testing::capture_t trace;
-  ASSERT_TRUE(comm.create_window(kTarget, kAgent));
-  const ffagent_window::window_handle_t window = comm.message_window();
+  ASSERT_TRUE(comm.protocol.create_window(kTarget, kAgent));
+  const ffagent_window::window_handle_t window = comm.protocol.message_window();
   EXPECT_NE(window, 0u);
-  EXPECT_TRUE(comm.window_alive());
-  EXPECT_EQ(windows->get_property(window, ffagent_window::kThisProperty), reinterpret_cast<std::uintptr_t>(&comm));
+  EXPECT_TRUE(comm.protocol.window_alive());
+  EXPECT_EQ(windows->get_property(window, ffagent_window::kThisProperty), reinterpret_cast<std::uintptr_t>(&comm.protocol));
   EXPECT_EQ(windows->get_property(kTarget, ffagent_window::kHookLoadedProperty), 1u);
   EXPECT_EQ(windows->get_property(kTarget, ffagent_window::kClientProperty), window);
   EXPECT_EQ(feedback->calls, std::vector<std::string>{"create 256"});
@@ -593,11 +638,11 @@ TEST_F(Creation, MarksTheBrowserWindowAndAnnouncesIt) {
   EXPECT_TRUE(trace.contains("ffwinproc"));  // WM_CREATE reached the object's procedure
 
   tracecore::testing::capture_t later;
-  comm.destroy_window();
+  comm.protocol.destroy_window();
   EXPECT_FALSE(target_marked());
   EXPECT_EQ(windows->destroyed, std::vector<ffagent_window::window_handle_t>{window});
   EXPECT_EQ(feedback->calls.back(), "destroy");
-  EXPECT_EQ(comm.message_window(), 0u);
+  EXPECT_EQ(comm.protocol.message_window(), 0u);
   EXPECT_TRUE(later.has('<', "ffwin::destroy_window"));
   EXPECT_TRUE(later.contains_matching("^'`I02`'destroyed$")) << later.dump();
 }
@@ -606,15 +651,15 @@ TEST_F(Creation, MarksTheBrowserWindowAndAnnouncesIt) {
 // made at the next activation, and only once it has gone through is it not made again.
 TEST_F(Creation, AnAnnouncementThatFailedIsMadeAgainOnce) {
   channel->send_fails = true;
-  ASSERT_TRUE(comm.create_window(kTarget, kAgent));
+  ASSERT_TRUE(comm.protocol.create_window(kTarget, kAgent));
   EXPECT_TRUE(channel->blocks.empty());
-  comm.retry_announcement();
+  comm.protocol.retry_announcement();
   EXPECT_TRUE(channel->blocks.empty());
   channel->send_fails = false;
-  comm.retry_announcement();
+  comm.protocol.retry_announcement();
   ASSERT_EQ(channel->blocks.size(), 1u);
   EXPECT_EQ(channel->blocks[0].code, 6u);
-  comm.retry_announcement();
+  comm.protocol.retry_announcement();
   EXPECT_EQ(channel->blocks.size(), 1u);
 }
 
@@ -639,9 +684,9 @@ TEST_F(Creation, FailuresAreTracedAndLeaveNoMarks) {
     windows->class_fails = c.class_fails;
     windows->create_fails = c.create_fails;
     tracecore::testing::capture_t trace;
-    EXPECT_FALSE(comm.create_window(kTarget, c.agent));
+    EXPECT_FALSE(comm.protocol.create_window(kTarget, c.agent));
     EXPECT_TRUE(trace.contains(c.error)) << trace.dump();
-    EXPECT_FALSE(comm.window_alive());
+    EXPECT_FALSE(comm.protocol.window_alive());
     EXPECT_FALSE(target_marked());
     EXPECT_TRUE(channel->blocks.empty());
     EXPECT_TRUE(feedback->calls.empty());
@@ -651,12 +696,12 @@ TEST_F(Creation, FailuresAreTracedAndLeaveNoMarks) {
 TEST_F(Creation, AFailingFeedbackDisplayLeavesTheWindowUnannounced) {
   feedback->create_throws = true;
   tracecore::testing::capture_t trace;
-  EXPECT_FALSE(comm.create_window(kTarget, kAgent));
+  EXPECT_FALSE(comm.protocol.create_window(kTarget, kAgent));
   EXPECT_TRUE(trace.contains("exception"));
   EXPECT_FALSE(trace.contains("window created"));
   // The window stays, without the browser window's marks and without the announcement: a
   // later Initialize finds it alive and does not make another.
-  EXPECT_TRUE(comm.window_alive());
+  EXPECT_TRUE(comm.protocol.window_alive());
   EXPECT_FALSE(target_marked());
   EXPECT_TRUE(channel->blocks.empty());
 }

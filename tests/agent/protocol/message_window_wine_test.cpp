@@ -41,19 +41,19 @@ class MessageWindow : public ::testing::Test {
   std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
   std::shared_ptr<qvtest::fake_feedback_t> feedback = std::make_shared<qvtest::fake_feedback_t>();
   std::shared_ptr<ffagent_window::window_system_t> windows = ffagent_window::make_win32_window_system();
-  recording_comm_t comm{recording_comm_t::links_t{channel, windows, feedback, nullptr}};
+  recording_comm_t comm{*channel, *windows, *feedback};
 };
 
 TEST_F(MessageWindow, CreationMarksTheBrowserWindowAndAnnouncesIt) {
   ASSERT_TRUE(agent);
   capture_t trace;
-  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
-  HWND window = window_of(comm.message_window());
+  ASSERT_TRUE(comm.protocol.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.protocol.message_window());
   ASSERT_TRUE(::IsWindow(window));
 
   // A message-only window of the class, with its object under "QVMAX_This".
   EXPECT_EQ(::FindWindowExW(HWND_MESSAGE, nullptr, L"QV_LocalAgentFF", nullptr), window);
-  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm));
+  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm.protocol));
   EXPECT_EQ(hook_loaded(), reinterpret_cast<HWND>(1));
   EXPECT_EQ(client(), window);
 
@@ -68,11 +68,11 @@ TEST_F(MessageWindow, CreationMarksTheBrowserWindowAndAnnouncesIt) {
   EXPECT_TRUE(trace.contains_matching("^'`I02`'window created. all done.$")) << trace.dump();
 
   capture_t later;
-  comm.destroy_window();
+  comm.protocol.destroy_window();
   EXPECT_FALSE(::IsWindow(window));
   EXPECT_EQ(hook_loaded(), nullptr);
   EXPECT_EQ(client(), nullptr);
-  EXPECT_EQ(comm.message_window(), 0u);
+  EXPECT_EQ(comm.protocol.message_window(), 0u);
   EXPECT_EQ(feedback->calls, (std::vector<std::string>{"create " + std::to_string(target()), "destroy"}));
   EXPECT_TRUE(later.contains_matching("^'`I02`'WM_DESTROY, this=")) << later.dump();
   EXPECT_TRUE(later.contains_matching("^'`I02`'destroyed$")) << later.dump();
@@ -81,7 +81,7 @@ TEST_F(MessageWindow, CreationMarksTheBrowserWindowAndAnnouncesIt) {
 TEST_F(MessageWindow, WithoutTheAgentWindowNothingIsCreated) {
   agent.reset();
   capture_t trace;
-  EXPECT_FALSE(comm.create_window(target(), 0));
+  EXPECT_FALSE(comm.protocol.create_window(target(), 0));
   EXPECT_TRUE(trace.contains("0x8000FFFF exception")) << trace.dump();
   EXPECT_EQ(::FindWindowExW(HWND_MESSAGE, nullptr, L"QV_LocalAgentFF", nullptr), nullptr);
   EXPECT_EQ(client(), nullptr);
@@ -91,17 +91,17 @@ TEST_F(MessageWindow, WithoutTheAgentWindowNothingIsCreated) {
 TEST_F(MessageWindow, AFailingFeedbackDisplayLeavesALiveWindowWithoutMarks) {
   feedback->create_throws = true;
   capture_t trace;
-  EXPECT_FALSE(comm.create_window(target(), handle_of(agent.get())));
+  EXPECT_FALSE(comm.protocol.create_window(target(), handle_of(agent.get())));
   EXPECT_TRUE(trace.contains("exception")) << trace.dump();
-  EXPECT_TRUE(comm.window_alive());
+  EXPECT_TRUE(comm.protocol.window_alive());
   EXPECT_EQ(hook_loaded(), nullptr);
   EXPECT_EQ(client(), nullptr);
   EXPECT_TRUE(channel->blocks.empty());
 }
 
 TEST_F(MessageWindow, ForwardedMessagesArriveWithARecordOrInTheProperties) {
-  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
-  HWND window = window_of(comm.message_window());
+  ASSERT_TRUE(comm.protocol.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.protocol.message_window());
   const UINT hook = registered(L"WM_QV_HOOK_FFWM");
   const UINT action = registered(L"WM_QV_ACTIONREQUEST_FRHOOK");
   qvtest::unique_window requester = qvtest::make_window(L"RequesterClass", WS_OVERLAPPED);
@@ -118,7 +118,7 @@ TEST_F(MessageWindow, ForwardedMessagesArriveWithARecordOrInTheProperties) {
   for (const wchar_t* name : names) ::RemovePropW(window, name);
 
   const std::string browser = qvtest::hex(target()), reply = qvtest::hex(handle_of(requester.get()));
-  EXPECT_EQ(comm.slots, (std::vector<std::string>{
+  EXPECT_EQ(comm.table.slots, (std::vector<std::string>{
                             "slot 0 browser=" + browser + " reply=" + reply + " state=49 profile=-1",
                             "slot 5 browser=" + browser + " reply=" + reply + " state=0"}));
 }
@@ -126,10 +126,10 @@ TEST_F(MessageWindow, ForwardedMessagesArriveWithARecordOrInTheProperties) {
 // A reply window of this process (here: the test's) is answered by a message posted to it,
 // never relayed through the Agent, which would send to a thread that waits for the Agent.
 TEST_F(MessageWindow, RepliesToAWindowOfThisProcessArePostedAndDeadReplyWindowsSkipped) {
-  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
+  ASSERT_TRUE(comm.protocol.create_window(target(), handle_of(agent.get())));
   qvtest::unique_window requester = qvtest::make_window(L"RequesterClass", WS_OVERLAPPED);
   ffactions::check_request_t check{handle_of(browser.view), handle_of(requester.get()), 0};
-  comm.reply_checklogon(check, 62);
+  comm.sender.reply_checklogon(check, 62);
   EXPECT_TRUE(channel->relays.empty());
   MSG msg{};
   ASSERT_TRUE(::PeekMessageW(&msg, requester.get(), 0, 0, PM_REMOVE));
@@ -139,14 +139,14 @@ TEST_F(MessageWindow, RepliesToAWindowOfThisProcessArePostedAndDeadReplyWindowsS
 
   ffactions::fillin_request_t fillin{handle_of(browser.view), handle_of(requester.get()), 49, -1};
   requester.reset();
-  comm.reply_fillin(fillin, 50);
+  comm.sender.reply_fillin(fillin, 50);
   EXPECT_TRUE(channel->relays.empty());
   EXPECT_EQ(fillin, ffactions::fillin_request_t{});
 }
 
 TEST_F(MessageWindow, WhatASlotThrowsIsCaughtByTheClassProcedure) {
-  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
-  HWND window = window_of(comm.message_window());
+  ASSERT_TRUE(comm.protocol.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.protocol.message_window());
   const UINT hook = registered(L"WM_QV_HOOK_FFWM");
   ffagent_window::forwarded_message_t starttraining{std::uint32_t(target()), registered(L"WM_QV_ACTIONREQUEST_FRHOOK"),
                                                     0, 3};
@@ -164,12 +164,12 @@ TEST_F(MessageWindow, WhatASlotThrowsIsCaughtByTheClassProcedure) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    comm.inside_slot = c.thrower;
+    comm.table.inside_slot = c.thrower;
     capture_t trace;
     EXPECT_EQ(::SendMessageW(window, hook, 0, reinterpret_cast<LPARAM>(&starttraining)), 0);
     EXPECT_TRUE(trace.contains(c.line)) << trace.dump();
   }
-  comm.inside_slot = nullptr;
+  comm.table.inside_slot = nullptr;
   EXPECT_TRUE(::IsWindow(window));
 }
 
@@ -185,43 +185,43 @@ void pump_for(DWORD ms) {
 // WM_DESTROY that does not come from the component's own destruction (posted, or sent, by
 // anyone) detaches nothing: the window keeps its object and goes on working.
 TEST_F(MessageWindow, AForeignDestroyDetachesNothing) {
-  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
-  HWND window = window_of(comm.message_window());
+  ASSERT_TRUE(comm.protocol.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.protocol.message_window());
   capture_t trace;
   ASSERT_TRUE(::PostMessageW(window, WM_DESTROY, 0, 0));
   pump_for(100);
   EXPECT_EQ(::SendMessageW(window, WM_DESTROY, 0, 0), 0);
   EXPECT_EQ(trace.count("WM_DESTROY refused: not the component's own destruction"), 2u) << trace.dump();
-  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm));
-  EXPECT_EQ(comm.message_window(), handle_of(window));
+  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm.protocol));
+  EXPECT_EQ(comm.protocol.message_window(), handle_of(window));
   ffagent_window::forwarded_message_t fillin{std::uint32_t(target()), registered(L"WM_QV_ACTIONREQUEST_FRHOOK"), 0, 3};
   EXPECT_EQ(::SendMessageW(window, registered(L"WM_QV_HOOK_FFWM"), 0, reinterpret_cast<LPARAM>(&fillin)), 0);
-  EXPECT_EQ(comm.slots, std::vector<std::string>{"slot 6"});
+  EXPECT_EQ(comm.table.slots, std::vector<std::string>{"slot 6"});
 
   // Its own destruction still goes through.
-  comm.destroy_window();
+  comm.protocol.destroy_window();
   EXPECT_FALSE(::IsWindow(window));
 }
 
 // A WM_CREATE sent to the live window with a creation record of the sender's choosing replaces
 // nothing.
 TEST_F(MessageWindow, AForeignCreateReplacesNothing) {
-  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
-  HWND window = window_of(comm.message_window());
+  ASSERT_TRUE(comm.protocol.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.protocol.message_window());
   int other = 0;
   CREATESTRUCTW forged{};
   forged.lpCreateParams = &other;
   capture_t trace;
   ::SendMessageW(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&forged));
   EXPECT_TRUE(trace.contains("WM_CREATE refused: not the component's own creation")) << trace.dump();
-  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm));
+  EXPECT_EQ(::GetPropW(window, L"QVMAX_This"), static_cast<void*>(&comm.protocol));
 }
 
 // "WM_QV_HOOK_FFWM" with a pointer that is not the hook's: sent from another thread, or posted
 // (even from this one), it is never read, which at 0x10 would end the process.
 TEST_F(MessageWindow, ARecordPointerFromAnotherThreadOrPostedIsNeverRead) {
-  ASSERT_TRUE(comm.create_window(target(), handle_of(agent.get())));
-  HWND window = window_of(comm.message_window());
+  ASSERT_TRUE(comm.protocol.create_window(target(), handle_of(agent.get())));
+  HWND window = window_of(comm.protocol.message_window());
   const UINT hook = registered(L"WM_QV_HOOK_FFWM");
   capture_t trace;
   std::atomic<bool> sent{false};
@@ -234,7 +234,7 @@ TEST_F(MessageWindow, ARecordPointerFromAnotherThreadOrPostedIsNeverRead) {
   other.join();
   ASSERT_TRUE(::PostMessageW(window, hook, 0, 0x10));
   pump_for(100);
-  EXPECT_TRUE(comm.slots.empty());
+  EXPECT_TRUE(comm.table.slots.empty());
   EXPECT_EQ(trace.count("record from another thread or process refused"), 2u) << trace.dump();
   EXPECT_TRUE(trace.contains("refused (posted)")) << trace.dump();
 }

@@ -17,10 +17,11 @@
 #include "agent/protocol/window_system.h"
 #include "agent/storage/in_mem_storage.h"
 #include "agent/storage/message_codec.h"
+#include "platform/utf.h"
 #include "testing/fake_channel.h"
+#include "vocabulary/feedback_display.h"
 
 namespace qvtest {
-
 
 // The bytes of a storage as the Agent would write them.
 inline std::vector<std::uint8_t> block_of(const serialization::StorageNamed::InMemStorageSpace::CInMemStorage& st) {
@@ -37,7 +38,6 @@ std::vector<std::uint8_t> block_of_record(const Record& record) {
   ffactions::encode(record, st);
   return block_of(st);
 }
-
 
 struct fake_windows_t final : ffagent_window::window_system_t {
   ffagent_window::registered_messages_t numbers{0xC001, 0xC002, 0xC003, 0xC004, 0xC005, 0xC006, 0xC007,
@@ -113,12 +113,12 @@ struct fake_windows_t final : ffagent_window::window_system_t {
   }
 };
 
-struct fake_feedback_t final : ffagent_window::feedback_link_t {
+struct fake_feedback_t final : vocabulary::feedback_display_t {
   std::vector<std::string> calls;
   bool create_throws = false;
-  ffagent_window::icon_command_fn run_command;  // what the icon would call, until destroy
-  window_handle_t message_window = 0;  // the window the icon would ask about its menu
-  void create(window_handle_t target, window_handle_t window, ffagent_window::icon_command_fn run) override {
+  vocabulary::icon_command_fn run_command;  // what the icon would call, until destroy
+  window_handle_t message_window = 0;       // the window the icon would ask about its menu
+  void create(std::uintptr_t target, std::uintptr_t window, vocabulary::icon_command_fn run) override {
     message_window = window;
     calls.push_back("create " + std::to_string(target));
     if (create_throws) throw std::runtime_error("no feedback image");
@@ -133,6 +133,13 @@ struct fake_feedback_t final : ffagent_window::feedback_link_t {
   }
   void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override {
     calls.push_back("fingers " + std::to_string(wparam) + " " + std::to_string(lparam));
+  }
+  void hide() override { calls.push_back("hide"); }
+  // "show <domain> <mode> <icon key> <icon location>"
+  void show(const std::u16string& domain, vocabulary::feedback_mode mode,
+            const vocabulary::manifest_icon_options_t& options) override {
+    calls.push_back("show " + platform::utf16_to_utf8(domain) + " " + std::to_string(int(mode)) + " " +
+                    options.icon_key + " " + options.icon_location);
   }
 };
 

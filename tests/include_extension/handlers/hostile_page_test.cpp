@@ -220,7 +220,7 @@ TEST_F(PageJob, APageUnderASharedSuffixIsNoOtherOwnersPasswordChangeScreen) {
     channel->relays.clear();
     capture_t trace;
     action(1);
-    EXPECT_EQ(services.page_states->screen_is_password_change(doc), c.password_change);
+    EXPECT_EQ(window.page_states().screen_is_password_change(doc), c.password_change);
     ASSERT_EQ(channel->blocks.size(), 1u) << trace.dump();
     const std::int32_t code = c.password_change ? ffactions::block_change_password : ffactions::block_create_manifest;
     EXPECT_EQ(sent<ffactions::training_request_t>(0, code).domain_manifest_names, c.names);

@@ -1,12 +1,15 @@
-// The Agent's requests on a real page with real recognition: a request-handler object over a
-// recording channel and windowing system, a document tracker, recognition over manifests the
-// test holds, and helpers to play the Agent (action requests, notices) and read what was sent.
+// The Agent's requests on a real page with real recognition: one browser window built from its
+// seams (a recording channel and windowing system, manifests the test holds, settings in memory,
+// a recording environment and feedback display), its message window made for the browser's
+// top-level window, and helpers to play the Agent (action requests, notices, icon commands) and
+// read what was sent.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,11 +17,12 @@
 #include "agent/settings/memory_settings.h"
 #include "agent/storage/message_codec.h"
 #include "docmodel/page.h"
-#include "include_extension/handlers/request_handlers.h"
+#include "include_extension/browser_window.h"
 #include "include_extension/controls/Controls.h"
 #include "include_extension/recognition/recognition_fixture.h"
 #include "manifest/reader.h"
 #include "tracecore/test_sink.h"
+#include "vocabulary/feedback_display.h"
 
 namespace qvext::handlers::fixture {
 
@@ -42,7 +46,9 @@ struct environment_t final : handler_environment_t {
   std::optional<int> offered;  // the dialog's initial choice, when it ran
   std::uintptr_t owner = 0;    // the window that owned it
   std::optional<screen_rect_t> area;
+  window_handle_t active = 0;  // what active_window answers
   void never_prompt_at(std::u16string_view address) override { never_prompt.emplace_back(address); }
+  window_handle_t active_window() override { return active; }
   int icon_settings(std::uintptr_t owner_window, int initial) override {
     owner = owner_window;
     offered = initial;
@@ -67,37 +73,94 @@ struct environment_t final : handler_environment_t {
   }
 };
 
-struct feedback_t final : feedback_display_t {
+// The feedback icon as the window drives it: shows (with their mode and icon choice) and hides
+// are recorded; the icon's life (create, destroy) only when `record_life` is set. What the icon
+// would call for its menu is kept until destroy.
+struct recording_display_t final : vocabulary::feedback_display_t {
   std::vector<std::string> calls;
-  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {}
-  void destroy() override {}
+  bool record_life = false;
+  bool create_throws = false;
+  vocabulary::icon_command_fn run_command;
+  std::uintptr_t message_window = 0;  // the window the icon's menu would ask
+  vocabulary::manifest_icon_options_t last_options;
+  void create(std::uintptr_t, std::uintptr_t window, vocabulary::icon_command_fn run) override {
+    if (record_life) calls.push_back("create");
+    if (create_throws) throw std::runtime_error("no feedback image");
+    message_window = window;
+    run_command = std::move(run);
+  }
+  void destroy() override {
+    if (record_life) calls.push_back("destroy");
+    run_command = nullptr;
+  }
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, feedback_mode mode) override {
+  void show(const std::u16string&, vocabulary::feedback_mode mode,
+            const vocabulary::manifest_icon_options_t& options) override {
+    last_options = options;
     calls.push_back("show " + std::to_string(int(mode)));
   }
 };
 
-class PageJob : public ::testing::Test {
+// The manifests the test holds, for every address.
+class held_manifests_t final : public recognition::manifest_source_t {
+ public:
+  explicit held_manifests_t(std::vector<manifests::manifest>& list) : list_(list) {}
+  std::vector<manifests::manifest> load_for_address(std::u16string_view) override { return list_; }
+
+ private:
+  std::vector<manifests::manifest>& list_;
+};
+
+// One browser window over the given fakes; only what a test names differs from the real window.
+struct window_parts_t {
+  std::vector<manifests::manifest> manifests;
+  std::shared_ptr<recognition::fixture::fixed_choice_t> chooser = std::make_shared<recognition::fixture::fixed_choice_t>();
+  std::shared_ptr<recognition::fixture::listed_addresses_t> prompt_list =
+      std::make_shared<recognition::fixture::listed_addresses_t>();
+  std::shared_ptr<agent_settings::memory_settings_t> settings = std::make_shared<agent_settings::memory_settings_t>();
+  std::shared_ptr<environment_t> environment = std::make_shared<environment_t>();
+  std::shared_ptr<recording_display_t> feedback = std::make_shared<recording_display_t>();
+  std::shared_ptr<agent_settings::product_flags_t> flags = std::make_shared<agent_settings::product_flags_t>();
+  std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
+  std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
+  // What the window shows its icon on and reads its quick links from; a test may put others
+  // here before the window is built (PageJob's preparing constructor).
+  std::shared_ptr<vocabulary::feedback_display_t> display = feedback;
+  quicklinks::record_source_fn quick_link_records = [](std::int32_t) {
+    return manifests::quicklinks::quicklink_info_t{};
+  };
+
+  qvext::window_seams_t seams() {
+    qvext::window_seams_t seams;
+    seams.channel = channel;
+    seams.windows = windows;
+    seams.settings = settings;
+    seams.flags = flags;
+    seams.recognition.manifests = std::make_shared<held_manifests_t>(manifests);
+    seams.recognition.prompt_list = prompt_list;
+    seams.recognition.settings = settings;
+    seams.recognition.chooser = chooser;
+    seams.environment = environment;
+    seams.display = display;
+    seams.quick_link_records = quick_link_records;
+    seams.issued_links = std::make_shared<quicklinks::issued_links_t>();
+    seams.ticks = &next_tick;
+    return seams;
+  }
+};
+
+class PageJob : public ::testing::Test, protected window_parts_t {
  protected:
+  PageJob() = default;
+  // The window built after `prepare` has changed the parts.
+  explicit PageJob(const std::function<void(window_parts_t&)>& prepare) : window(prepared(prepare)) {}
+
   void SetUp() override {
     windows->live = {kTarget, kAgent, kRequester};
     manifests.push_back(manifest_of({login_form("")}, "bank.xml"));
-    sources.manifests = std::make_shared<held_t>(manifests);
-    sources.chooser = chooser;
-    sources.settings = settings;
-    recognition::add_recognition(
-        services, [this](nsISupports* d, bool report) { return tracker.document_id(d, report); }, sources);
-    services.settings = settings;
-    services.environment = environment;
-    services.feedback = feedback;
-    services.product_flags = [this] { return flags; };
-    services.fill_defaults();
-    handlers = std::make_unique<request_handlers_t>(
-        context, services,
-        ffagent_window::ffcomm_t::links_t{channel, windows, std::make_shared<qvtest::fake_feedback_t>(), nullptr});
-    ASSERT_TRUE(handlers->create_window(kTarget, kAgent));
+    ASSERT_TRUE(window.start(kTarget, kAgent));
     channel->blocks.clear();
   }
   void TearDown() override { tracker.clear_active_document(); }
@@ -107,13 +170,15 @@ class PageJob : public ::testing::Test {
     EXPECT_TRUE(tracker.activate(doc));
     return doc;
   }
+  // Recognizes the document anew, as activation does; true when a form was recognized.
+  bool recognize(nsIDOMDocument* doc) { return window.recognition().update_page_state(doc).recognized != 0; }
   const ffagent_window::registered_messages_t& m() { return windows->numbers; }
   void forward(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
     ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), message, wparam, lparam};
-    handlers->window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+    window.protocol().window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
   }
   void action(std::int32_t request) { forward(m().action_request, std::uint32_t(kRequester), std::uint32_t(request)); }
-  void menu(std::int32_t command) { handlers->run_icon_command(command); }
+  void menu(std::int32_t command) { window.protocol().run_icon_command(command); }
   void notice(std::int32_t value, std::vector<std::uint8_t> block) {
     channel->block_to_ff = std::move(block);
     forward(m().agent_request, std::uint32_t(value), 0);
@@ -152,29 +217,13 @@ class PageJob : public ::testing::Test {
     return data;
   }
 
-  class held_t final : public recognition::manifest_source_t {
-   public:
-    explicit held_t(std::vector<manifests::manifest>& list) : list_(list) {}
-    std::vector<manifests::manifest> load_for_address(std::u16string_view) override { return list_; }
+  qvext::window_seams_t prepared(const std::function<void(window_parts_t&)>& prepare) {
+    prepare(*this);
+    return seams();
+  }
 
-   private:
-    std::vector<manifests::manifest>& list_;
-  };
-
-  std::vector<manifests::manifest> manifests;
-  documents::document_tracker_t tracker{&next_tick};
-  bool agent_present = true;
-  handler_context_t context{tracker, agent_present, kTarget, kAgent};
-  recognition::recognizer_sources_t sources;
-  std::shared_ptr<recognition::fixture::fixed_choice_t> chooser = std::make_shared<recognition::fixture::fixed_choice_t>();
-  std::shared_ptr<agent_settings::memory_settings_t> settings = std::make_shared<agent_settings::memory_settings_t>();
-  std::shared_ptr<environment_t> environment = std::make_shared<environment_t>();
-  std::shared_ptr<feedback_t> feedback = std::make_shared<feedback_t>();
-  agent_settings::product_flags_t flags;
-  extension_services_t services;
-  std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
-  std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
-  std::unique_ptr<request_handlers_t> handlers;
+  qvext::browser_window_t window{seams()};
+  documents::document_tracker_t& tracker = window.documents();
 };
 
 }  // namespace qvext::handlers::fixture

@@ -155,7 +155,7 @@ TEST_F(PageJob, TrainingSendsAManifestThatRecognizesThePageItCameFrom) {
   // A framework-made id with ":" in it must survive the trip through the detection names.
   page.by_id("user")->set("id", "form:user");
   nsCOMPtr<nsIDOMDocument> doc = activate(page);
-  EXPECT_FALSE(services.recognition->update_page_state(doc)) << "as at activation";
+  EXPECT_FALSE(recognize(doc)) << "as at activation";
   capture_t trace;
   menu(ffagent_window::menu_add_profile);
   auto out = sent<ffactions::training_request_t>(0, ffactions::block_create_manifest);
@@ -185,8 +185,8 @@ TEST_F(PageJob, TrainingSendsAManifestThatRecognizesThePageItCameFrom) {
   tracker.erase_operation(out.request_id);
   trained.filename = "trained.xml";
   manifests.push_back(trained);
-  EXPECT_TRUE(services.recognition->update_page_state(doc));
-  EXPECT_EQ(services.recognition->page_facts(doc).first_recognized, "trained.xml");
+  EXPECT_TRUE(recognize(doc));
+  EXPECT_EQ(window.recognition().page_facts(doc).first_recognized, "trained.xml");
 }
 
 TEST_F(PageJob, TrainingOutcomes) {
@@ -232,7 +232,7 @@ TEST_F(PageJob, TrainingOutcomes) {
       page.top().body().add("form", {{"name", "f"}}).add("input", {{"type", "checkbox"}, {"name", "c"}});
     }
     nsCOMPtr<nsIDOMDocument> doc = activate(page);
-    services.recognition->update_page_state(doc);
+    recognize(doc);
     channel->blocks.clear();
     capture_t trace;
     menu(c.command);
@@ -273,7 +273,7 @@ TEST_F(PageJob, ProfileOperationsNameTheRecognizedManifest) {
     manifests.push_back(manifest_of({login_form(c.recognized ? "" : "https://elsewhere.test/")}, "bank.xml", true));
     docmodel::page_t page = login_page("https://bank.test/login");
     nsCOMPtr<nsIDOMDocument> doc = activate(page);
-    ASSERT_TRUE(services.recognition->update_page_state(doc) == c.recognized);
+    ASSERT_TRUE(recognize(doc) == c.recognized);
     channel->blocks.clear();
     capture_t trace;
     menu(c.command);
@@ -363,7 +363,7 @@ TEST_F(PageJob, TheIconSettingsDialogIsOwnedByTheActiveWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     windows->live.insert({kPrompt, kOtherBrowserWindow});
-    windows->active = c.active;
+    environment->active = c.active;
     environment->offered.reset();
     environment->owner = 0;
     docmodel::page_t page = login_page("https://bank.test/login");
@@ -450,12 +450,12 @@ TEST_F(PageJob, LogonManagerAndHelpGoToTheAgentsWindow) {
     SCOPED_TRACE(c.what);
     manifests.clear();
     manifests.push_back(manifest_of({login_form(c.recognized ? "" : "https://elsewhere.test/")}, "bank.xml"));
-    flags.personal_mode = c.personal;
+    flags->personal_mode = c.personal;
     windows->live = {kTarget, kRequester};
     if (c.agent_alive) windows->live.insert(kAgent);
     docmodel::page_t page = login_page("https://bank.test/login");
     nsCOMPtr<nsIDOMDocument> doc = activate(page);
-    services.recognition->update_page_state(doc);
+    recognize(doc);
     channel->relays.clear();
     channel->texts.clear();
     menu(ffagent_window::menu_help);
@@ -480,7 +480,7 @@ TEST_F(PageJob, TheAgentsManifestsChangedRecognizesAnewAndShowsOrHidesTheIcon) {
   action(4);
   EXPECT_EQ(feedback->calls, (std::vector<std::string>{"show 1", "show 0"}))
       << "unknown logon page: the training prompt; then the recognized page";
-  EXPECT_TRUE(services.page_states->page_is_trained(doc));
+  EXPECT_TRUE(window.page_states().page_is_trained(doc));
 }
 
 }  // namespace

@@ -1,83 +1,49 @@
-// The handler slots on a document-model page: every slot is reached from its message and runs
-// in its trace scope; fill-in and check requests are answered once; the version notice turns
-// the component on and off; the page queries ask about the active document. And the message
-// window that the component's collaborators see.
+// The handler slots of one browser window on document-model pages with real recognition: every
+// slot is reached from its message and runs in its trace scope; fill-in and check requests are
+// answered once; the version notice turns the component on and off; the page queries answer
+// about the active document. And the window's message window as the browser sees it: made and
+// announced at start, the Agent's notices reaching this window's handlers, every show of the
+// icon asking the Agent about enrolled fingers, and what a failed start leaves.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "agent/protocol/protocol_fakes.h"
-#include "docmodel/page.h"
-#include "include_extension/handlers/agent_link.h"
-#include "include_extension/handlers/request_handlers.h"
-#include "tracecore/test_sink.h"
+#include "include_extension/handlers/page_job_fixture.h"
 
 namespace qvext::handlers {
 namespace {
 
+using fixture::kAgent;
+using fixture::kRequester;
+using fixture::kTarget;
+using fixture::login_form;
+using fixture::login_page;
+using fixture::manifest_of;
 using tracecore::testing::capture_t;
 
-constexpr window_handle_t kTarget = 0x100;
-constexpr window_handle_t kAgent = 0x200;
-constexpr window_handle_t kRequester = 0x300;
-
-std::uint32_t g_tick = 0x7000;
-std::uint32_t next_tick() { return g_tick++; }
-
-// Answers the page queries as set and notes which document each was asked about.
-struct page_states_t final : page_state_cache_t {
-  bool trained = false, password_change = false, good_for_logon = false;
-  manifest_icon_options_t options;
-  std::vector<nsISupports*> asked;
-  void erase(std::uint32_t) override {}
-  bool page_is_trained(nsISupports* d) override { return note(d, trained); }
-  bool screen_is_password_change(nsISupports* d) override { return note(d, password_change); }
-  bool page_is_good_for_logon(nsISupports* d) override { return note(d, good_for_logon); }
-  manifest_icon_options_t page_manifest_options(nsISupports* d) override {
-    asked.push_back(d);
-    return options;
-  }
-  bool note(nsISupports* d, bool answer) {
-    asked.push_back(d);
-    return answer;
-  }
-};
-
-struct feedback_t final : feedback_display_t {
-  std::vector<std::string> calls;
-  bool create_throws = false;
-  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {
-    calls.push_back("create");
-    if (create_throws) throw std::runtime_error("no feedback image");
-  }
-  void destroy() override { calls.push_back("destroy"); }
-  void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
-  void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
-  void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, feedback_mode) override { calls.push_back("show"); }
-};
-
-class Handlers : public ::testing::Test {
+class Handlers : public ::testing::Test, protected fixture::window_parts_t {
  protected:
   void SetUp() override {
     windows->live = {kTarget, kAgent, kRequester};
-    services.page_states = page_states;
-    services.fill_defaults();
-    handlers = std::make_unique<request_handlers_t>(
-        context, services,
-        ffagent_window::ffcomm_t::links_t{channel, windows, std::make_shared<qvtest::fake_feedback_t>(), nullptr});
-    ASSERT_TRUE(handlers->create_window(kTarget, kAgent));
+    ASSERT_TRUE(window.start(kTarget, kAgent));
     channel->blocks.clear();
   }
-  void activate() { ASSERT_TRUE(tracker.activate(page.document())); }
+  void TearDown() override { tracker.clear_active_document(); }
+  // Activates the page and recognizes it, as the browser's activation does.
+  nsCOMPtr<nsIDOMDocument> activate(const docmodel::page_t& p) {
+    nsCOMPtr<nsIDOMDocument> doc = p.document();
+    EXPECT_TRUE(tracker.activate(doc));
+    window.recognition().update_page_state(doc);
+    return doc;
+  }
+  void activate() { activate(page); }
   const ffagent_window::registered_messages_t& m() { return windows->numbers; }
   void forward(std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
     ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), message, wparam, lparam};
-    handlers->window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+    window.protocol().window_procedure(m().hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
   }
   void notice(std::int32_t value, std::vector<std::uint8_t> block) {
     channel->block_to_ff = std::move(block);
@@ -85,15 +51,18 @@ class Handlers : public ::testing::Test {
   }
 
   docmodel::page_t page{"https://bank.test/login"};
-  documents::document_tracker_t tracker{&next_tick};
-  bool agent_present = false;
-  handler_context_t context{tracker, agent_present, kTarget, kAgent};
-  std::shared_ptr<page_states_t> page_states = std::make_shared<page_states_t>();
-  extension_services_t services;
-  std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
-  std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
-  std::unique_ptr<request_handlers_t> handlers;
+  qvext::browser_window_t window{seams()};
+  documents::document_tracker_t& tracker = window.documents();
 };
+
+// How many records the page queries' own scopes wrote reading exactly `text` (the cache traces
+// its answers with "fRet = " too, in scopes of its own).
+std::size_t query_lines_reading(const capture_t& trace, const std::string& text) {
+  std::size_t n = 0;
+  for (const tracecore::testing::line_t& line : trace.lines())
+    n += line.function.starts_with("CExtensionImpl :: ") && line.text == text;
+  return n;
+}
 
 TEST_F(Handlers, EverySlotIsReachedFromItsMessageAndTraced) {
   enum class via { notice, action, menu };
@@ -131,7 +100,7 @@ TEST_F(Handlers, EverySlotIsReachedFromItsMessageAndTraced) {
     switch (c.path) {
       case via::notice: notice(c.value, qvtest::block_of_record(ffactions::version_notice_t{0x4300})); break;
       case via::action: forward(m().action_request, std::uint32_t(kRequester), std::uint32_t(c.value)); break;
-      case via::menu: handlers->run_icon_command(c.value); break;
+      case via::menu: window.protocol().run_icon_command(c.value); break;
     }
     if (c.scope) {
       EXPECT_TRUE(trace.has('<', c.scope)) << trace.dump();
@@ -145,7 +114,7 @@ TEST_F(Handlers, ACheckRequestIsAnsweredFromThePageState) {
   struct case_t {
     const char* what;
     bool active;
-    bool trained;
+    bool trained;  // the held manifest recognizes the logon page (else it is for another address)
     std::uint32_t reply;
     const char* line;
   };
@@ -158,15 +127,17 @@ TEST_F(Handlers, ACheckRequestIsAnsweredFromThePageState) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.active) activate();
-    page_states->trained = c.trained;
-    page_states->good_for_logon = true;
+    manifests.clear();
+    manifests.push_back(manifest_of({login_form(c.trained ? "" : "https://elsewhere.test/")}, "bank.xml"));
+    docmodel::page_t logon = login_page("https://bank.test/login");
+    if (c.active) activate(logon);
     channel->relays.clear();
     capture_t trace;
     forward(m().action_request, std::uint32_t(kRequester), 2);
     EXPECT_EQ(channel->relays, (std::vector<qvtest::fake_channel_t::relay_t>{
                                    {kRequester, m().checklogon_reply, std::uint32_t(kTarget), c.reply}}));
     EXPECT_TRUE(trace.contains(c.line)) << trace.dump();
+    tracker.clear_active_document();
   }
 }
 
@@ -200,10 +171,10 @@ TEST_F(Handlers, TheAgentsVersionTurnsTheComponentOnAndOff) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    agent_present = !c.present;
+    window.presence().set_present(!c.present);
     capture_t trace;
     notice(2, qvtest::block_of_record(ffactions::version_notice_t{c.version}));
-    EXPECT_EQ(agent_present, c.present);
+    EXPECT_EQ(window.presence().present(), c.present);
     EXPECT_TRUE(trace.contains(c.line)) << trace.dump();
   }
 }
@@ -219,160 +190,139 @@ TEST_F(Handlers, AnAbortedRequestEndsItsOperation) {
   EXPECT_TRUE(trace.contains_matching("^v_\\.requestID = [0-9a-f]{8}$")) << trace.dump();
 }
 
+// Two recognized documents with different verdicts: the queries answer from the active one's.
 TEST_F(Handlers, PageQueriesAskAboutTheActiveDocument) {
-  activate();
-  page_states->trained = true;
-  page_states->options = {"key", "right"};
+  manifests::form form = login_form("https://bank.test/");
+  form.options.iconkey = "key";
+  form.options.iconlocation = "right";
+  manifests.push_back(manifest_of({form}, "bank.xml"));
+  docmodel::page_t logon = login_page("https://bank.test/login");
+  docmodel::page_t search("https://bank.test/search");
+  search.top().body().add("form", {{"name", "search"}}).add("input", {{"type", "text"}, {"name", "q"}});
+  activate(search);
+  activate(logon);
+
   capture_t trace;
-  EXPECT_TRUE(handlers->thepage_is_trained());
-  EXPECT_FALSE(handlers->thescreen_is_passwordchange());
-  EXPECT_FALSE(handlers->thepage_is_goodforlogon());
-  EXPECT_EQ(handlers->thepage_manifestoptions(), (ffagent_window::manifest_options_t{"key", "right"}));
-  nsCOMPtr<nsIDOMDocument> active = tracker.getActiveDocument();
-  EXPECT_EQ(page_states->asked, (std::vector<nsISupports*>(4, active.get())));
+  EXPECT_TRUE(window.page_queries().thepage_is_trained());
+  EXPECT_FALSE(window.page_queries().thescreen_is_passwordchange());
+  EXPECT_TRUE(window.page_queries().thepage_is_goodforlogon());
+  EXPECT_EQ(window.page_queries().thepage_manifestoptions(), (ffagent_window::manifest_options_t{"key", "right"}));
   for (const char* scope : {"CExtensionImpl :: thepage_is_trained", "CExtensionImpl :: thescreen_is_passwordchange",
                             "CExtensionImpl :: thepage_is_goodforlogon", "CExtensionImpl :: thepage_manifestoptions"}) {
     SCOPED_TRACE(scope);
     EXPECT_TRUE(trace.has('U', scope));
   }
-  EXPECT_EQ(trace.count("fRet = 1"), 2u);
-  EXPECT_EQ(trace.count("fRet = 0"), 2u);
+  EXPECT_EQ(query_lines_reading(trace, "fRet = 1"), 3u) << trace.dump();
+  EXPECT_EQ(query_lines_reading(trace, "fRet = 0"), 1u) << trace.dump();
+
+  // The other document, active again, answers with its own (stored) verdict.
+  ASSERT_TRUE(tracker.activate(search.document()));
+  EXPECT_FALSE(window.page_queries().thepage_is_trained());
+  EXPECT_FALSE(window.page_queries().thepage_is_goodforlogon());
+  EXPECT_EQ(window.page_queries().thepage_manifestoptions(), ffagent_window::manifest_options_t{});
 }
 
-// --- The message window as the collaborators see it ---------------------------------------------
+// --- The message window as the browser sees it ---------------------------------------------------
 
-TEST(AgentLink, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
-  auto windows = std::make_shared<qvtest::fake_windows_t>();
-  windows->live = {kTarget, kAgent};
-  auto channel = std::make_shared<qvtest::fake_channel_t>();
-  auto display = std::make_shared<feedback_t>();
-  documents::document_tracker_t tracker(&next_tick);
-  bool present = false;
-  handler_context_t context(tracker, present, kTarget, kAgent);
+// A window not yet started, over the same kind of fakes.
+class Window : public ::testing::Test, protected fixture::window_parts_t {
+ protected:
+  void SetUp() override {
+    windows->live = {kTarget, kAgent};
+    feedback->record_life = true;
+  }
+  // The protocol object the message window's property names, as the class procedure finds it.
+  ffagent_window::ffcomm_t* protocol_of_window() {
+    window_handle_t message_window = windows->get_property(kTarget, ffagent_window::kClientProperty);
+    if (message_window == 0) return nullptr;
+    return reinterpret_cast<ffagent_window::ffcomm_t*>(
+        windows->get_property(message_window, ffagent_window::kThisProperty));
+  }
 
-  extension_services_t services;
-  services.channel = channel;
-  services.feedback = display;
-  install_agent_link(services, windows);
-  ASSERT_NE(services.feedback, display);  // wrapped
+  qvext::browser_window_t window{seams()};
+};
 
-  EXPECT_FALSE(services.message_window->alive());
-  ASSERT_TRUE(services.message_window->create(context));
-  EXPECT_TRUE(services.message_window->alive());
-  EXPECT_EQ(display->calls, std::vector<std::string>{"create"});
+TEST_F(Window, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
+  EXPECT_FALSE(window.message_window_alive());
+  ASSERT_TRUE(window.start(kTarget, kAgent));
+  EXPECT_TRUE(window.message_window_alive());
+  EXPECT_EQ(feedback->calls, std::vector<std::string>{"create"});
   ASSERT_EQ(channel->blocks.size(), 1u);
   EXPECT_EQ(channel->blocks[0].code, 6u);
 
-  // Every show asks the Agent first.
-  services.feedback->show(u"bank.test", qvext::feedback_mode::trained);
-  services.feedback->hide();
+  // The browser's activation of a logon page to train shows the icon, asking the Agent first.
+  docmodel::page_t page = login_page("https://bank.test/login");
+  nsCOMPtr<nsIDOMDocument> doc = page.document();
+  windows->sent.clear();
+  window.activate(doc, doc);  // the browser object only has to be there
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
-  EXPECT_EQ(display->calls, (std::vector<std::string>{"create", "show", "hide"}));
+  EXPECT_EQ(feedback->calls, (std::vector<std::string>{"create", "hide", "show 1"}));
+  window.deactivate();
+  EXPECT_EQ(feedback->calls.back(), "hide");
 
-  // A notice reaches the handlers of this context.
-  window_handle_t window = windows->get_property(kTarget, ffagent_window::kClientProperty);
-  ASSERT_NE(window, 0u);
-  auto* comm = reinterpret_cast<ffagent_window::ffcomm_t*>(windows->get_property(window, ffagent_window::kThisProperty));
-  ASSERT_NE(comm, nullptr);
+  // A notice reaches the handlers of this window.
+  ffagent_window::ffcomm_t* comm = protocol_of_window();
+  ASSERT_EQ(comm, &window.protocol());
   channel->block_to_ff = qvtest::block_of_record(ffactions::version_notice_t{0x4300});
   ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), windows->numbers.agent_request, 2, 0};
   comm->window_procedure(windows->numbers.hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
-  EXPECT_TRUE(present);
+  EXPECT_TRUE(window.presence().present());
 
-  services.message_window->destroy();
-  EXPECT_FALSE(services.message_window->alive());
-  EXPECT_EQ(display->calls.back(), "destroy");
+  window.stop();
+  EXPECT_FALSE(window.message_window_alive());
+  EXPECT_EQ(feedback->calls.back(), "destroy");
   EXPECT_FALSE(windows->has_property(kTarget, ffagent_window::kClientProperty));
 }
 
-// Recognition that wants the icon shown for every page.
-struct showing_recognition_t final : recognition_t {
-  bool update_page_state(nsISupports*) override { return true; }
-  bool feedback_decision(nsISupports*, feedback_mode& mode) override {
-    mode = feedback_mode::training_prompt;
-    return true;
-  }
-  std::u16string web_domain_name(nsISupports*) override { return u"bank.test"; }
-  page_facts_t page_facts(nsISupports*) override { return {}; }
-  std::optional<manifests::manifest> recognized_manifest(nsISupports*) override { return std::nullopt; }
-};
-
-// The icon shows from two places: the browser's activation (through services.feedback) and the
-// Agent's "cacheupdated" request (inside the message window). Both must ask the Agent about
-// enrolled fingers first, or the menu offers what the user cannot do.
-TEST(AgentLink, EveryShowAsksAboutFingersAlsoTheOneOfCacheUpdated) {
-  auto windows = std::make_shared<qvtest::fake_windows_t>();
-  windows->live = {kTarget, kAgent};
-  auto display = std::make_shared<feedback_t>();
-  documents::document_tracker_t tracker(&next_tick);
-  docmodel::page_t page{"https://bank.test/login"};
-  ASSERT_TRUE(tracker.activate(page.document()));
-  bool present = true;
-  handler_context_t context(tracker, present, kTarget, kAgent);
-
-  extension_services_t services;
-  services.channel = std::make_shared<qvtest::fake_channel_t>();
-  services.feedback = display;
-  services.recognition = std::make_shared<showing_recognition_t>();
-  install_agent_link(services, windows);
-  ASSERT_TRUE(services.message_window->create(context));
-  window_handle_t window = windows->get_property(kTarget, ffagent_window::kClientProperty);
-  auto* comm = reinterpret_cast<ffagent_window::ffcomm_t*>(windows->get_property(window, ffagent_window::kThisProperty));
-  ASSERT_NE(comm, nullptr);
+// The icon shows from two places: the browser's activation and the Agent's "cacheupdated"
+// request (inside the message window). Both must ask the Agent about enrolled fingers first, or
+// the menu offers what the user cannot do.
+TEST_F(Window, EveryShowAsksAboutFingersAlsoTheOneOfCacheUpdated) {
+  ASSERT_TRUE(window.start(kTarget, kAgent));
+  // An unknown logon page: the icon shows with the training prompt.
+  docmodel::page_t page = login_page("https://bank.test/login");
+  nsCOMPtr<nsIDOMDocument> doc = page.document();
+  ASSERT_TRUE(window.documents().activate(doc));
 
   windows->sent.clear();
+  feedback->calls.clear();
   ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), windows->numbers.action_request, 0, 4};
-  comm->window_procedure(windows->numbers.hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
-  EXPECT_EQ(display->calls.back(), "show");
+  window.protocol().window_procedure(windows->numbers.hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
+  EXPECT_EQ(feedback->calls, std::vector<std::string>{"show 1"});
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
 
   windows->sent.clear();
-  services.feedback->show(u"bank.test", qvext::feedback_mode::training_prompt);
+  window.activate(doc, doc);
+  EXPECT_EQ(feedback->calls.back(), "show 1");
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
-  services.message_window->destroy();
+  window.deactivate();
+  window.stop();
 }
 
-TEST(AgentLink, WithoutTheAgentNothingIsCreated) {
-  auto windows = std::make_shared<qvtest::fake_windows_t>();
+TEST_F(Window, WithoutTheAgentNothingIsCreated) {
   windows->live = {kTarget};
-  documents::document_tracker_t tracker(&next_tick);
-  bool present = false;
-  handler_context_t context(tracker, present, kTarget, 0);
-  extension_services_t services;
-  install_agent_link(services, windows);
   capture_t trace;
-  EXPECT_FALSE(services.message_window->create(context));
-  EXPECT_FALSE(services.message_window->alive());
+  EXPECT_FALSE(window.start(kTarget, 0));
+  EXPECT_FALSE(window.message_window_alive());
   EXPECT_TRUE(trace.contains("0x8000FFFF exception")) << trace.dump();
   EXPECT_EQ(windows->classes_registered, 0);
+  EXPECT_TRUE(feedback->calls.empty());
 }
 
-TEST(AgentLink, AWindowLeftByAFailedCreationIsFoundAliveAndNotAnnounced) {
-  auto windows = std::make_shared<qvtest::fake_windows_t>();
-  windows->live = {kTarget, kAgent};
-  auto channel = std::make_shared<qvtest::fake_channel_t>();
-  auto display = std::make_shared<feedback_t>();
-  display->create_throws = true;
-  documents::document_tracker_t tracker(&next_tick);
-  bool present = false;
-  handler_context_t context(tracker, present, kTarget, kAgent);
-  extension_services_t services;
-  services.channel = channel;
-  services.feedback = display;
-  install_agent_link(services, windows);
-
+TEST_F(Window, AWindowLeftByAFailedCreationIsFoundAliveAndNotAnnounced) {
+  feedback->create_throws = true;
   capture_t trace;
-  EXPECT_FALSE(services.message_window->create(context));
+  EXPECT_FALSE(window.start(kTarget, kAgent));
   EXPECT_TRUE(trace.contains("exception")) << trace.dump();
-  // Initialize asks alive() first: the window is there, so no second one is made.
-  EXPECT_TRUE(services.message_window->alive());
+  // The browser's initialization asks whether the window lives first: it does, so no second is made.
+  EXPECT_TRUE(window.message_window_alive());
   EXPECT_EQ(windows->live.size(), 3u);
   EXPECT_FALSE(windows->has_property(kTarget, ffagent_window::kClientProperty));
   EXPECT_FALSE(windows->has_property(kTarget, ffagent_window::kHookLoadedProperty));
   EXPECT_TRUE(channel->blocks.empty());
 
-  services.message_window->destroy();
-  EXPECT_FALSE(services.message_window->alive());
+  window.stop();
+  EXPECT_FALSE(window.message_window_alive());
   EXPECT_EQ(windows->live.size(), 2u);
 }
 

@@ -10,7 +10,11 @@
 #include "include_extension/ExtensionImpl.h"
 #include "include_extension/dom/Utils.h"
 #include "include_extension/quicklinks/quick_links.h"
+#include "agent/protocol/protocol_fakes.h"
+#include "agent/storage/message_codec.h"
 #include "include_extension/recognition/recognition_fixture.h"
+#include "include_extension/window_fakes.h"
+#include "platform/utf.h"
 #include "tracecore/test_sink.h"
 #include "xpcom/ns_string.h"
 #include "xpcom/test_object.h"
@@ -33,34 +37,39 @@ struct request_t {
 class ComponentQuickLinks : public controls::fixture::model_test_t {
  protected:
   void SetUp() override {
-    CExtensionImpl::options_t options;
-    options.bind_services = [this](extension_services_t& services, documents::document_tracker_t& documents) {
-      recognition::add_recognition(
-          services, [&documents](nsISupports* d, bool report) { return documents.document_id(d, report); },
-          {.manifests = std::make_shared<recognition::fixed_manifests_t>(
-               std::vector<manifests::manifest>{manifest_of({login_form(kUrl)}, "example.xml")})});
-      quicklink_fillin_t fillin;
-      fillin.recognized_manifest =
-          recognized_manifest_of(services.recognition);
-      fillin.start_fillin = [this, &documents](nsISupports* document, const manifests::manifest& m, std::int32_t profile) {
-        return documents.start_operation(document, documents::op_preparefillindata, m, [&](std::uint32_t id) {
-          requests.push_back({id, m.filename, profile});
-          return true;
-        });
-      };
-      auto records = [](std::int32_t number) {
-        manifests::quicklinks::quicklink_info_t info;
-        if (number == 2) info = {true, kUrl, "c:\\m\\example.xml", 33};
-        return info;
-      };
-      services.quick_links = make_quick_links(records, documents, std::move(fillin));
+    fakes_.manifests.push_back(manifest_of({login_form(kUrl)}, "example.xml"));
+    fakes_.records = [](std::int32_t number) {
+      manifests::quicklinks::quicklink_info_t info;
+      if (number == 2) info = {true, kUrl, "c:\\m\\example.xml", 33};
+      return info;
     };
-    ext_ = new CExtensionImpl(std::move(options));
+    windows_->live = {kTarget, kAgent};
+    ext_ = new CExtensionImpl(fakes_.seams(windows_));
     ext_->set_agent_present(true);
+    // The message window the fill-in requests go out through.
+    ASSERT_TRUE(ext_->window().start(kTarget, kAgent));
+    fakes_.channel->blocks.clear();
+  }
+  // The fill-in requests that went out, decoded.
+  std::vector<request_t> requests() const {
+    std::vector<request_t> out;
+    for (const auto& block : fakes_.channel->blocks) {
+      if (block.code != std::uint32_t(ffactions::block_fillin_request)) continue;
+      serialization::StorageNamed::InMemStorageSpace::CInMemStorage storage;
+      EXPECT_EQ(ffactions::read_block(block.bytes, storage),
+                serialization::StorageNamed::InMemStorageSpace::read_error::none);
+      ffactions::agent_request_t r;
+      ffactions::decode(storage, r);
+      out.push_back({r.request_id, platform::utf16_to_utf8(r.manifest_name), r.profile_index});
+    }
+    return out;
   }
   void TearDown() override { ext_ = nullptr; }
 
-  std::vector<request_t> requests;
+  static constexpr platform::window_handle_t kTarget = 0x100;
+  static constexpr platform::window_handle_t kAgent = 0x200;
+  qvtest::window_fakes_t fakes_;
+  std::shared_ptr<qvtest::fake_windows_t> windows_ = std::make_shared<qvtest::fake_windows_t>();
   nsCOMPtr<CExtensionImpl> ext_;
   nsCOMPtr<nsIDOMEventTarget> browser_{new xpcom_test::counted_t};
 };
@@ -80,16 +89,16 @@ TEST_F(ComponentQuickLinks, FromTheQuickLinkToTheFillInAtActivation) {
   EXPECT_EQ(dom::GetDocAttr(page.document(), documents::kProfileIdAttribute), u"33");
 
   ASSERT_EQ(ext_->OnActivate(browser_, page.document(), 0), NS_OK);
-  ASSERT_EQ(requests.size(), 1u) << trace.dump();
-  EXPECT_EQ(requests[0].request_id, ext_->documents().document_id(page.document()));
-  EXPECT_EQ(requests[0].profile_index, 33);
-  EXPECT_EQ(requests[0].manifest, "example.xml");
+  ASSERT_EQ(requests().size(), 1u) << trace.dump();
+  EXPECT_EQ(requests()[0].request_id, ext_->documents().document_id(page.document()));
+  EXPECT_EQ(requests()[0].profile_index, 33);
+  EXPECT_EQ(requests()[0].manifest, "example.xml");
   EXPECT_EQ(dom::GetDocAttr(page.document(), documents::kProfileIdAttribute), u"");
 
   // A second activation of the tab fills nothing more.
   ASSERT_EQ(ext_->OnDeactivate(0), NS_OK);
   ASSERT_EQ(ext_->OnActivate(browser_, page.document(), 0), NS_OK);
-  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests().size(), 1u);
   ASSERT_EQ(ext_->OnUnload(browser_, page.document(), 0), NS_OK);
 }
 
@@ -102,7 +111,7 @@ TEST_F(ComponentQuickLinks, AProfileLinkThePageMadeUpFillsNothing) {
   EXPECT_EQ(stripped.utf8(), kUrl);
   EXPECT_EQ(found, 1);
   ASSERT_EQ(ext_->OnActivate(browser_, page.document(), 0), NS_OK);
-  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(requests().empty());
   EXPECT_TRUE(trace.contains("profile link not issued here: ignored")) << trace.dump();
   ASSERT_EQ(ext_->OnUnload(browser_, page.document(), 0), NS_OK);
 }
@@ -110,16 +119,7 @@ TEST_F(ComponentQuickLinks, AProfileLinkThePageMadeUpFillsNothing) {
 // The component's own collaborators: quick links read the installation's quick-link file (none
 // here), and fill in from recognition's page states.
 TEST(ComponentWiring, TheComponentHasQuickLinks) {
-  CExtensionImpl::options_t options = qvagentclient::component_options();
-  extension_services_t seen;
-  auto bind = options.bind_services;
-  options.bind_services = [&](extension_services_t& services, documents::document_tracker_t& documents) {
-    bind(services, documents);
-    seen = services;
-  };
-  nsCOMPtr<CExtensionImpl> component = new CExtensionImpl(std::move(options));
-  ASSERT_NE(dynamic_cast<quick_links_service_t*>(seen.quick_links.get()), nullptr);
-  seen = {};
+  nsCOMPtr<CExtensionImpl> component = new CExtensionImpl(qvagentclient::component_seams());
   xpcom::ns_string_t quick_link(u"chrome://qv/ql#id=2"), site(u"not written");
   tracecore::testing::capture_t trace;
   ASSERT_EQ(component->QuickLinkToProfileLink(quick_link, site), NS_OK);

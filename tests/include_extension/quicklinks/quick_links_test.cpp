@@ -14,6 +14,10 @@
 #include "include_extension/controls/controls_fixture.h"
 #include "include_extension/documents/DocumentIds.h"
 #include "include_extension/dom/Utils.h"
+#include "agent/protocol/protocol_fakes.h"
+#include "agent/protocol/sender.h"
+#include "agent/storage/message_codec.h"
+#include "include_extension/handlers/agent_requests.h"
 #include "include_extension/quicklinks/quick_links.h"
 #include "include_extension/recognition/recognition_fixture.h"
 #include "manifest/fixed_locations.h"
@@ -69,10 +73,10 @@ class QuickLinks : public controls::fixture::model_test_t {
   qvtest::scratch_folder_t folder;
   std::shared_ptr<qvtest::memory_settings_t> settings = std::make_shared<qvtest::memory_settings_t>();
   qvtest::fixed_location_source_t locations_source;
-  manifest_locations::template_locations_t locations{locations_source};
+  manifests::locations::template_locations_t locations{locations_source};
   documents::document_tracker_t documents;
   issued_links_t::clock_t::time_point now{};
-  quick_links_service_t service{store_records(settings, locations), documents, {},
+  quick_links_service_t service{store_records(settings, locations), documents,
                                 std::make_shared<issued_links_t>([this] { return now; })};
 };
 
@@ -143,7 +147,7 @@ TEST_F(QuickLinks, TheQuickLinkAddressIsTracedWithoutItsFragment) {
 TEST(QuickLinkFailure, AFailedLookupLeavesAnEmptyAnswer) {
   documents::document_tracker_t documents;
   quick_links_service_t links([](std::int32_t) -> manifests::quicklinks::quicklink_info_t { throw std::runtime_error("disk"); },
-                              documents, {});
+                              documents);
   xpcom::ns_string_t in(u"chrome://qv/ql#id=2"), out(u"the caller's text");
   EXPECT_THROW(links.to_profile_link(in, out), std::runtime_error);
   EXPECT_EQ(out.utf8(), "");
@@ -318,8 +322,8 @@ TEST(QuickLinkWindows, ALinkBuiltInOneWindowCountsInAnother) {
                          : manifests::quicklinks::quicklink_info_t{};
     };
     documents::document_tracker_t first_window, second_window;
-    auto first = make_quick_links(records, first_window, {});
-    auto second = make_quick_links(records, second_window, {});
+    auto first = make_quick_links(records, first_window);
+    auto second = make_quick_links(records, second_window);
     xpcom::ns_string_t quick_link(u"#id=2"), site, stripped;
     first->to_profile_link(quick_link, site);
     ASSERT_EQ(site.utf8(), "https://w.test/in?qvprofileid=4");
@@ -347,6 +351,23 @@ struct request_t {
   std::int32_t profile_index = 0;
 };
 
+constexpr platform::window_handle_t kTarget = 0x100;
+constexpr platform::window_handle_t kAgent = 0x200;
+
+// The fill-in requests (block code 1) the channel carried to the Agent, decoded.
+std::vector<request_t> sent_requests(const qvtest::fake_channel_t& channel) {
+  std::vector<request_t> out;
+  for (const auto& block : channel.blocks) {
+    if (block.code != std::uint32_t(ffactions::block_fillin_request)) continue;
+    serialization::StorageNamed::InMemStorageSpace::CInMemStorage storage;
+    EXPECT_EQ(ffactions::read_block(block.bytes, storage), serialization::StorageNamed::InMemStorageSpace::read_error::none);
+    ffactions::agent_request_t r;
+    ffactions::decode(storage, r);
+    out.push_back({r.request_id, platform::utf16_to_utf8(r.manifest_name), r.current_form, r.profile_index});
+  }
+  return out;
+}
+
 // The page is recognized by the recognizer and page state cache the component uses, and the
 // fill-in starts an operation on the document as the Agent link does.
 class QuickLinkFillIn : public controls::fixture::model_test_t {
@@ -359,15 +380,9 @@ class QuickLinkFillIn : public controls::fixture::model_test_t {
         std::make_shared<recognition::CPageStateCache>(
             [this](nsISupports* d, bool report) { return documents.document_id(d, report); }),
         sources);
-    quicklink_fillin_t fillin;
-    fillin.recognized_manifest = recognized_manifest_of(recognizer);
-    fillin.start_fillin = [this](nsISupports* document, const manifests::manifest& m, std::int32_t profile) {
-      return documents.start_operation(document, documents::op_preparefillindata, m, [&](std::uint32_t id) {
-        requests.push_back({id, m.filename, m.currentform, profile});
-        return true;
-      });
-    };
-    service = std::make_unique<quick_links_service_t>(nullptr, documents, std::move(fillin));
+    service = std::make_unique<quick_links_service_t>(nullptr, documents);
+    windows->live = {kTarget, kAgent};
+    sender.connect(kTarget, kAgent);
   }
   ~QuickLinkFillIn() override { documents.clear_active_document(); }
 
@@ -376,8 +391,10 @@ class QuickLinkFillIn : public controls::fixture::model_test_t {
     nsCOMPtr<nsIDOMDocument> doc = page.document();
     ASSERT_TRUE(documents.activate(doc));
     if (recognize) recognizer->update_page_state(doc);
-    service->fill_in_at_activation(doc, doc);
+    service->fill_in_at_activation(doc, *recognizer, agent_requests);
   }
+  // The fill-in requests that went out to the Agent, decoded.
+  std::vector<request_t> sent() const { return sent_requests(*channel); }
 
   class source_t final : public recognition::manifest_source_t {
    public:
@@ -395,7 +412,11 @@ class QuickLinkFillIn : public controls::fixture::model_test_t {
   documents::document_tracker_t documents;
   std::shared_ptr<recognition::page_recognizer_t> recognizer;
   std::unique_ptr<quick_links_service_t> service;
-  std::vector<request_t> requests;
+  // The Agent link's part the fill-in goes out through, over a recording channel.
+  std::shared_ptr<qvtest::fake_channel_t> channel = std::make_shared<qvtest::fake_channel_t>();
+  std::shared_ptr<qvtest::fake_windows_t> windows = std::make_shared<qvtest::fake_windows_t>();
+  ffagent_window::agent_sender_t sender{*channel, *windows};
+  handlers::agent_requests_t agent_requests{documents, sender};
 };
 
 using recognition::fixture::login_form;
@@ -437,7 +458,7 @@ TEST_F(QuickLinkFillIn, ByWhatTheActivationFinds) {
   };
   for (const row_t& r : rows) {
     SCOPED_TRACE(r.what);
-    requests.clear();
+    channel->blocks.clear();
     manifests.clear();
     for (int i = 0; i < r.forms; ++i)
       manifests.push_back(manifest_of({login_form(kLoginUrl, "Site " + std::to_string(i))}, "m" + std::to_string(i) + ".xml"));
@@ -459,12 +480,12 @@ TEST_F(QuickLinkFillIn, ByWhatTheActivationFinds) {
     activate(page, r.recognize);
 
     EXPECT_TRUE(trace.has('<', "CExtensionImpl::fillInQuickLink")) << trace.dump();
-    ASSERT_EQ(requests.size(), r.request ? 1u : 0u) << trace.dump();
+    ASSERT_EQ(sent().size(), r.request ? 1u : 0u) << trace.dump();
     if (r.request) {
-      EXPECT_EQ(requests[0].request_id, documents.document_id(doc)) << "the document's ID is the request ID";
-      EXPECT_EQ(requests[0].profile_index, 12) << "the pending profile is the profile index";
-      EXPECT_EQ(requests[0].manifest, "m" + std::to_string(r.forms - 1) + ".xml");
-      EXPECT_EQ(documents.lookup_operation(requests[0].request_id, doc)->kind, documents::op_preparefillindata);
+      EXPECT_EQ(sent()[0].request_id, documents.document_id(doc)) << "the document's ID is the request ID";
+      EXPECT_EQ(sent()[0].profile_index, 12) << "the pending profile is the profile index";
+      EXPECT_EQ(sent()[0].manifest, "m" + std::to_string(r.forms - 1) + ".xml");
+      EXPECT_EQ(documents.lookup_operation(sent()[0].request_id, doc)->kind, documents::op_preparefillindata);
     }
     if (r.pending) {
       EXPECT_EQ(documents.profile_ids().find(doc), r.kept ? 12u : 0u);
@@ -485,39 +506,43 @@ TEST_F(QuickLinkFillIn, ANotRecognizedPageFillsAtALaterActivation) {
   manifests.push_back(manifest_of({login_form(kOtherUrl)}, "other.xml"));
   tracecore::testing::capture_t trace;
   activate(page);
-  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(trace.contains("null page state")) << "recognized nothing, but recognized:\n" << trace.dump();
 
   // The Agent's manifests changed; the tab is activated again.
   manifests.push_back(manifest_of({login_form(kLoginUrl)}, "site.xml"));
   activate(page);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].profile_index, 5);
-  EXPECT_EQ(requests[0].manifest, "site.xml");
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(sent()[0].profile_index, 5);
+  EXPECT_EQ(sent()[0].manifest, "site.xml");
 
   // Filled once: the next activation sends nothing more.
   documents.erase_operation(documents.document_id(doc));
   activate(page);
-  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(sent().size(), 1u);
   static_cast<void>(documents.unload(doc));
 }
 
 TEST_F(QuickLinkFillIn, ANullDocumentDoesNothing) {
   tracecore::testing::capture_t trace;
-  service->fill_in_at_activation(nullptr, nullptr);
-  EXPECT_TRUE(requests.empty());
+  service->fill_in_at_activation(nullptr, *recognizer, agent_requests);
+  EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(trace.contains("quicklink_profileID")) << trace.dump();
 }
 
-// Without collaborators (a component given none), a pending profile waits.
-TEST_F(QuickLinkFillIn, WithoutCollaboratorsNothingIsRecognizedAndTheProfileWaits) {
-  quick_links_service_t bare(nullptr, documents, {});
+// Without a message window (no Agent yet) the request cannot go out, and no operation is left
+// that would hold the document busy.
+TEST_F(QuickLinkFillIn, WithoutAMessageWindowNothingGoesOut) {
+  manifests.push_back(manifest_of({login_form(kLoginUrl)}, "site.xml"));
+  sender.disconnect();
   docmodel::page_t page = login_page(kLoginUrl);
   nsCOMPtr<nsIDOMDocument> doc = page.document();
   ASSERT_TRUE(documents.activate(doc));
   ASSERT_TRUE(documents.profile_ids().assign(doc, 3));
-  bare.fill_in_at_activation(doc, doc);
-  EXPECT_EQ(documents.profile_ids().find(doc), 3u);
+  recognizer->update_page_state(doc);
+  service->fill_in_at_activation(doc, *recognizer, agent_requests);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_FALSE(documents.operations().contains(documents.document_id(doc))) << "no operation left behind";
   static_cast<void>(documents.unload(doc));
 }
 
@@ -528,23 +553,20 @@ TEST(QuickLinkFlow, FromTheQuickLinkToTheFillInRequest) {
   settings->values[u"quicklink_filename"] = qvtest::u16_path(folder.write(
       "ql.txt", std::string("url=") + kLoginUrl + "\r\nmanifest=c:\\m\\site.xml\r\nprofile=21\r\n"));
   qvtest::fixed_location_source_t source;
-  manifest_locations::template_locations_t locations{source};
+  manifests::locations::template_locations_t locations{source};
   documents::document_tracker_t documents;
   auto recognizer = std::make_shared<recognition::page_recognizer_t>(
       std::make_shared<recognition::CPageStateCache>(
           [&](nsISupports* d, bool report) { return documents.document_id(d, report); }),
       recognition::recognizer_sources_t{.manifests = std::make_shared<recognition::fixed_manifests_t>(
                                             std::vector<manifests::manifest>{manifest_of({login_form(kLoginUrl)}, "site.xml")})});
-  std::vector<request_t> requests;
-  auto links = make_quick_links(
-      store_records(settings, locations), documents,
-      {.recognized_manifest = recognized_manifest_of(recognizer),
-       .start_fillin = [&](nsISupports* document, const manifests::manifest& m, std::int32_t profile) {
-         return documents.start_operation(document, documents::op_preparefillindata, m, [&](std::uint32_t id) {
-           requests.push_back({id, m.filename, m.currentform, profile});
-           return true;
-         });
-       }});
+  qvtest::fake_channel_t channel;
+  qvtest::fake_windows_t windows;
+  windows.live = {kTarget, kAgent};
+  ffagent_window::agent_sender_t sender{channel, windows};
+  sender.connect(kTarget, kAgent);
+  handlers::agent_requests_t agent_requests{documents, sender};
+  auto links = make_quick_links(store_records(settings, locations), documents);
   {
     xpcom::ns_string_t quick_link(u"chrome://qv/ql#id=2"), site;
     links->to_profile_link(quick_link, site);
@@ -560,7 +582,8 @@ TEST(QuickLinkFlow, FromTheQuickLinkToTheFillInRequest) {
     nsCOMPtr<nsIDOMDocument> doc = page.document();
     ASSERT_TRUE(documents.activate(doc));
     recognizer->update_page_state(doc);
-    links->fill_in_at_activation(doc, doc);
+    links->fill_in_at_activation(doc, *recognizer, agent_requests);
+    const std::vector<request_t> requests = sent_requests(channel);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].profile_index, 21);
     EXPECT_EQ(requests[0].manifest, "site.xml");

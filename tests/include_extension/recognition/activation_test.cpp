@@ -1,6 +1,7 @@
 // Recognition wired into the component: activation recognizes the page into the cache, the
 // feedback decision picks the icon's mode and the page queries answer from the stored state;
-// unload erases the entry. Runs CExtensionImpl with the real recognizer and page state cache.
+// unload erases the entry. Runs CExtensionImpl built from the component's own seams, with the
+// icon recorded and the manifests held by the test.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "component/module.h"
 #include "include_extension/ExtensionImpl.h"
+#include "include_extension/recognition/recognition_sources.h"
 #include "platform/utf.h"
 #include "recognition_fixture.h"
 #include "tracecore/test_sink.h"
@@ -24,15 +26,15 @@ using fixture::manifest_of;
 constexpr char kUrl[] = "https://login.example.com/signin";
 
 // What the icon was told.
-class feedback_log_t final : public feedback_display_t {
+class feedback_log_t final : public vocabulary::feedback_display_t {
  public:
   std::vector<std::string> calls;
-  void create(std::uintptr_t, std::uintptr_t, icon_command_fn) override {}
+  void create(std::uintptr_t, std::uintptr_t, vocabulary::icon_command_fn) override {}
   void destroy() override {}
   void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
   void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
   void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string& domain, feedback_mode mode) override {
+  void show(const std::u16string& domain, feedback_mode mode, const vocabulary::manifest_icon_options_t&) override {
     calls.push_back("show " + platform::utf16_to_utf8(domain) + " " + std::to_string(int(mode)));
   }
 };
@@ -40,25 +42,17 @@ class feedback_log_t final : public feedback_display_t {
 class Activation : public controls::fixture::model_test_t {
  protected:
   void SetUp() override {
-    CExtensionImpl::options_t options;
-    options.services.feedback = feedback_;
-    options.bind_services = [this](extension_services_t& services, const documents::document_tracker_t& documents) {
-      add_recognition(
-          services, [&documents](nsISupports* d, bool report) { return documents.document_id(d, report); },
-          {.manifests = std::make_shared<fixed_manifests_t>(
-               std::vector<manifests::manifest>{manifest_of({login_form(kUrl)}, "example.xml")})});
-      services_ = services;
-    };
-    ext_ = new CExtensionImpl(std::move(options));
+    qvext::window_seams_t seams = qvagentclient::component_seams();
+    seams.display = feedback_;
+    seams.recognition.manifests = std::make_shared<fixed_manifests_t>(
+        std::vector<manifests::manifest>{manifest_of({login_form(kUrl)}, "example.xml")});
+    ext_ = new CExtensionImpl(std::move(seams));
     ext_->set_agent_present(true);
   }
-  void TearDown() override {
-    services_ = {};
-    ext_ = nullptr;
-  }
+  void TearDown() override { ext_ = nullptr; }
+  CPageStateCache& cache() { return ext_->window().page_states(); }
 
   std::shared_ptr<feedback_log_t> feedback_ = std::make_shared<feedback_log_t>();
-  extension_services_t services_;
   nsCOMPtr<CExtensionImpl> ext_;
   nsCOMPtr<nsIDOMEventTarget> browser_{new xpcom_test::counted_t};
 };
@@ -68,14 +62,14 @@ TEST_F(Activation, ATrainedPageShowsTheIconAndAnswersThePageQueries) {
   ASSERT_EQ(ext_->OnActivate(browser_, page.document(), 0), NS_OK);
   EXPECT_EQ(feedback_->calls, (std::vector<std::string>{"hide", "show example.com 0"}));
   nsCOMPtr<nsIDOMDocument> active = ext_->documents().getActiveDocument();
-  EXPECT_TRUE(services_.page_states->page_is_trained(active));
-  EXPECT_TRUE(services_.page_states->page_is_good_for_logon(active));
-  EXPECT_FALSE(services_.page_states->screen_is_password_change(active));
+  EXPECT_TRUE(cache().page_is_trained(active));
+  EXPECT_TRUE(cache().page_is_good_for_logon(active));
+  EXPECT_FALSE(cache().screen_is_password_change(active));
 
   tracecore::testing::capture_t trace;
   ASSERT_EQ(ext_->OnUnload(browser_, page.document(), 0), NS_OK);
-  EXPECT_FALSE(services_.page_states->page_is_trained(page.document()));
-  EXPECT_EQ(static_cast<CPageStateCache&>(*services_.page_states).size(), 0u) << "unload erased the entry";
+  EXPECT_FALSE(cache().page_is_trained(page.document()));
+  EXPECT_EQ(cache().size(), 0u) << "unload erased the entry";
 }
 
 TEST_F(Activation, AnUntrainedLogonPageAsksForTrainingAndAnotherTabKeepsItsState) {
@@ -85,30 +79,23 @@ TEST_F(Activation, AnUntrainedLogonPageAsksForTrainingAndAnotherTabKeepsItsState
   feedback_->calls.clear();
   ASSERT_EQ(ext_->OnActivate(browser_, other.document(), 0), NS_OK);
   EXPECT_EQ(feedback_->calls, (std::vector<std::string>{"hide", "show example.org 1"}));
-  auto& cache = static_cast<CPageStateCache&>(*services_.page_states);
-  EXPECT_EQ(cache.size(), 2u) << "the first tab's state stays";
+  EXPECT_EQ(cache().size(), 2u) << "the first tab's state stays";
   page_state_t first;
-  EXPECT_TRUE(cache.cached_state(trained.document(), first, false));
+  EXPECT_TRUE(cache().cached_state(trained.document(), first, false));
   EXPECT_EQ(first.recognized.size(), 1u);
 }
 
+// The component exactly as the module builds it recognizes over its own manifest source (here:
+// none installed).
 TEST_F(Activation, TheComponentRecognizesWithItsOwnCollaborators) {
-  CExtensionImpl::options_t options = qvagentclient::component_options();
-  extension_services_t seen;
-  auto bind = options.bind_services;
-  options.bind_services = [&](extension_services_t& services, documents::document_tracker_t& documents) {
-    bind(services, documents);
-    seen = services;
-  };
-  nsCOMPtr<CExtensionImpl> component = new CExtensionImpl(std::move(options));
+  qvext::window_seams_t seams = qvagentclient::component_seams();
+  nsCOMPtr<CExtensionImpl> component = new CExtensionImpl(std::move(seams));
   component->set_agent_present(true);
-  ASSERT_NE(dynamic_cast<CPageStateCache*>(seen.page_states.get()), nullptr);
-  ASSERT_NE(dynamic_cast<page_recognizer_t*>(seen.recognition.get()), nullptr);
   docmodel::page_t page = login_page(kUrl);
   tracecore::testing::capture_t trace;
   ASSERT_EQ(component->OnActivate(browser_, page.document(), 0), NS_OK);
   EXPECT_TRUE(trace.contains("nothing loaded")) << trace.dump();
-  seen = {};
+  EXPECT_EQ(component->window().page_states().size(), 0u) << "nothing recognized, nothing stored";
   component = nullptr;
 }
 

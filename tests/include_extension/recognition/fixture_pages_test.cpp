@@ -83,10 +83,12 @@ TEST_F(FixturePages, ThePasswordChangePageIsTakenForOne) {
   for (const char* stem : kTrained) h.manifests.push_back(load(stem, true));
   docmodel::page_t page = docmodel::load_snapshot(kFixtures / "pages" / "change-password.xml");
   nsCOMPtr<nsIDOMDocument> doc = h.activate(page);
-  EXPECT_FALSE(h.recognizer().update_page_state(doc));
+  const page_verdict_t verdict = h.recognizer().update_page_state(doc);
+  EXPECT_EQ(verdict.recognized, 0u);
+  EXPECT_TRUE(verdict.password_change);
   EXPECT_TRUE(h.cache().screen_is_password_change(doc));
   feedback_mode mode = feedback_mode(-1);  // not one of the modes: the decision sets it
-  EXPECT_TRUE(h.recognizer().feedback_decision(doc, mode));
+  EXPECT_TRUE(h.recognizer().feedback_decision(doc, verdict, mode));
   EXPECT_EQ(mode, feedback_mode::password_change);
 }
 

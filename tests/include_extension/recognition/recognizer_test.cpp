@@ -184,7 +184,9 @@ TEST_F(Recognition, EarlyEndsStoreNothing) {
 TEST_F(Recognition, NoDocument) {
   capture_t trace;
   EXPECT_FALSE(h_.recognizer().recognize_page(nullptr, state_));
-  EXPECT_FALSE(h_.recognizer().update_page_state(nullptr));
+  const page_verdict_t none = h_.recognizer().update_page_state(nullptr);
+  EXPECT_EQ(none.recognized, 0u);
+  EXPECT_FALSE(none.has_state);
   EXPECT_EQ(trace.count("null entry[startup] document."), 2u);
 }
 
@@ -239,12 +241,16 @@ TEST_F(Recognition, UpdateErasesTheOldEntryBeforeRecognizingAnew) {
   docmodel::page_t page = login_page(kUrl);
   h_.manifests.push_back(manifest_of({login_form(kUrl)}, "a.xml"));
   doc_ = h_.activate(page);
-  EXPECT_TRUE(h_.recognizer().update_page_state(doc_));
+  const page_verdict_t first = h_.recognizer().update_page_state(doc_);
+  EXPECT_EQ(first.recognized, 1u);
+  EXPECT_TRUE(first.has_state);
   EXPECT_TRUE(h_.cache().page_is_trained(doc_));
   // The site's manifests are gone now: the update ends early and the old state must not stay.
   h_.manifests.clear();
   capture_t trace;
-  EXPECT_FALSE(h_.recognizer().update_page_state(doc_));
+  const page_verdict_t early = h_.recognizer().update_page_state(doc_);
+  EXPECT_EQ(early.recognized, 0u);
+  EXPECT_FALSE(early.has_state) << "an early end stores nothing";
   EXPECT_TRUE(trace.contains("docid = 0x")) << trace.dump();
   EXPECT_TRUE(trace.contains_matching("docid = 0x[0-9A-F]+, fRet = 1")) << "the erase found the old entry";
   EXPECT_EQ(h_.cache().size(), 0u);
@@ -340,9 +346,9 @@ TEST_F(Recognition, FeedbackDecision) {
     if (c.listed) h.prompt_list->addresses.push_back(u"https://www.example.com/login");
     docmodel::page_t page = login_page(c.url, c.passwords);
     nsCOMPtr<nsIDOMDocument> doc = h.activate(page);
-    h.recognizer().update_page_state(doc);
+    const page_verdict_t verdict = h.recognizer().update_page_state(doc);
     feedback_mode mode = feedback_mode(-1);  // not one of the modes: the decision sets it
-    EXPECT_EQ(h.recognizer().feedback_decision(doc, mode), c.show);
+    EXPECT_EQ(h.recognizer().feedback_decision(doc, verdict, mode), c.show);
     EXPECT_EQ(int(mode), c.mode);
   }
 }
@@ -350,13 +356,14 @@ TEST_F(Recognition, FeedbackDecision) {
 TEST_F(Recognition, FeedbackDecisionWithoutDocumentOrAddress) {
   capture_t trace;
   feedback_mode mode = feedback_mode(-1);  // not one of the modes: the decision sets it
-  EXPECT_FALSE(h_.recognizer().feedback_decision(nullptr, mode));
+  EXPECT_FALSE(h_.recognizer().feedback_decision(nullptr, page_verdict_t{}, mode));
   EXPECT_EQ(mode, feedback_mode::trained);
   EXPECT_TRUE(trace.contains("null document")) << trace.dump();
 
   docmodel::page_t page = login_page("");
   doc_ = h_.activate(page);
-  EXPECT_FALSE(h_.recognizer().feedback_decision(doc_, mode));
+  const page_verdict_t verdict = h_.recognizer().update_page_state(doc_);
+  EXPECT_FALSE(h_.recognizer().feedback_decision(doc_, verdict, mode));
   EXPECT_TRUE(trace.contains("documenturl is empty")) << trace.dump();
 }
 

@@ -11,11 +11,11 @@
 
 namespace {
 
-using manifest_locations::lookup_hash;
-using manifest_locations::lookup_table_builder_t;
-using manifest_locations::manifest_names;
-using manifest_locations::walk_end_t;
-using manifest_locations::walk_lookup_table;
+using manifests::locations::lookup_hash;
+using manifests::locations::lookup_table_builder_t;
+using manifests::locations::manifest_names;
+using manifests::locations::walk_end_t;
+using manifests::locations::walk_lookup_table;
 
 struct row_t {
   const char* key;
@@ -250,7 +250,7 @@ TEST(LookupTable, EveryCutOfAGoodTable) {
 }
 
 TEST(LookupTable, OverlongNamesAndEntryCountAreBounded) {
-  std::string long_file(manifest_locations::kMaxLookupName, 'f');
+  std::string long_file(manifests::locations::kMaxLookupName, 'f');
   auto image = builder_of({{"example.com", 0, long_file.c_str()}, {"example.com", 0, "a.xml"}}).build();
   tracecore::testing::capture_t trace;
   auto walk = walk_lookup_table(image, "example.com");
@@ -261,11 +261,11 @@ TEST(LookupTable, OverlongNamesAndEntryCountAreBounded) {
 
   lookup_table_builder_t many;
   many.add_directory("C:\\m\\");
-  for (std::size_t i = 0; i <= manifest_locations::kMaxLookupEntries; ++i)
+  for (std::size_t i = 0; i <= manifests::locations::kMaxLookupEntries; ++i)
     many.add_entry("example.com", 0, std::to_string(i) + ".xml", false);
   auto big = walk_lookup_table(many.build(), "example.com");
   EXPECT_EQ(big.end, walk_end_t::too_many);
-  EXPECT_EQ(big.entries.size(), manifest_locations::kMaxLookupEntries);
+  EXPECT_EQ(big.entries.size(), manifests::locations::kMaxLookupEntries);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 
 namespace {
 
-using manifest_locations::lookup_table_builder_t;
-using manifest_locations::manifest_store_t;
-using manifest_locations::published_lookup_table_t;
-using manifest_locations::shared_lookup_table_t;
+using manifests::locations::lookup_table_builder_t;
+using manifests::locations::manifest_store_t;
+using manifests::locations::published_lookup_table_t;
+using manifests::locations::shared_lookup_table_t;
 
 // A name of this process only, so that tests never meet a table the Agent published.
 std::wstring private_name(const wchar_t* what) {
@@ -116,7 +116,7 @@ TEST(SharedLookupTable, MissingTableIsAnErrorOnceThenALine) {
 // A table whose chain points at the last bytes of its page: the walk stops at the view's end.
 TEST(SharedLookupTable, ChainToTheEndOfTheViewEndsTheWalk) {
   std::vector<std::uint8_t> image(4096, 0);
-  const std::size_t bucket = 552 + 4 * manifest_locations::lookup_hash("example.com");
+  const std::size_t bucket = 552 + 4 * manifests::locations::lookup_hash("example.com");
   platform::store_le32(image.data() + bucket, 4096 - 8);
   std::wstring name = private_name(L"edge");
   published_lookup_table_t published(image, name);
@@ -124,13 +124,13 @@ TEST(SharedLookupTable, ChainToTheEndOfTheViewEndsTheWalk) {
   auto view = table.open();
   ASSERT_TRUE(view);
   tracecore::testing::capture_t trace;
-  auto walk = manifest_locations::walk_lookup_table(view->bytes(), "example.com");
-  EXPECT_EQ(walk.end, manifest_locations::walk_end_t::bad_entry);
+  auto walk = manifests::locations::walk_lookup_table(view->bytes(), "example.com");
+  EXPECT_EQ(walk.end, manifests::locations::walk_end_t::bad_entry);
   EXPECT_TRUE(trace.contains("lookup table: entry outside the table"));
 }
 
 TEST(Win32LocationSource, EnvironmentAndShellFolder) {
-  manifest_locations::win32_location_source_t source;
+  manifests::locations::win32_location_source_t source;
   ASSERT_TRUE(::SetEnvironmentVariableW(L"QV_TEST_ROOT", L"C:\\Some\\Where"));
   auto set = source.environment(u"QV_TEST_ROOT");
   ASSERT_TRUE(set.value);
@@ -161,7 +161,7 @@ TEST(Win32LocationSource, ProcessRootsShortenTheRoamingTemplates) {
   ASSERT_LT(n, static_cast<DWORD>(MAX_PATH));
   std::u16string path(reinterpret_cast<const char16_t*>(appdata));
   path += u"\\Corvantis\\ZEM\\Templates\\Site.xml";
-  EXPECT_EQ(manifest_locations::process_template_locations().shorten(path), u"zek::site.xml");
+  EXPECT_EQ(manifests::locations::process_template_locations().shorten(path), u"zek::site.xml");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 namespace {
 
-using manifest_locations::check_manifest_name;
-using manifest_locations::manifest_folders_t;
-using manifest_locations::manifest_refusal_t;
+using manifests::locations::check_manifest_name;
+using manifests::locations::manifest_folders_t;
+using manifests::locations::manifest_refusal_t;
 
 const manifest_folders_t kFolders{
     .folders = {u"c:\\users\\u\\appdata\\roaming\\corvantis\\zem\\templates\\", u"C:\\Program Files\\corvantis\\bin\\",
@@ -71,11 +71,11 @@ TEST(CheckManifestName, AnyLocalFolderStillRefusesSharesAndDevices) {
 }
 
 TEST(ManifestFolders, AreTheTemplateRootsAndTheInstallationDirectory) {
-  manifest_locations::template_roots_t roots{{{u"c:\\a\\corvantis\\zem\\templates\\", u"zek::"},
+  manifests::locations::template_roots_t roots{{{u"c:\\a\\corvantis\\zem\\templates\\", u"zek::"},
                                               {u"c:\\a\\corvantis\\zem\\", u"zem::"},
                                               {u"", u"usr::"},
                                               {u"c:\\bin\\templates\\", u"dbg::"}}};
-  const manifest_folders_t folders = manifest_locations::manifest_folders(roots, u"C:\\bin\\");
+  const manifest_folders_t folders = manifests::locations::manifest_folders(roots, u"C:\\bin\\");
   EXPECT_EQ(folders.folders, (std::vector<std::u16string>{u"c:\\a\\corvantis\\zem\\templates\\", u"c:\\a\\corvantis\\zem\\",
                                                           u"c:\\bin\\templates\\", u"C:\\bin\\"}));
   EXPECT_FALSE(folders.any_local_folder);

@@ -12,10 +12,10 @@
 
 namespace {
 
-using manifest_locations::build_lookup_table_from_folder;
-using manifest_locations::image_table_source_t;
-using manifest_locations::manifest_folders_t;
-using manifest_locations::manifest_store_t;
+using manifests::locations::build_lookup_table_from_folder;
+using manifests::locations::image_table_source_t;
+using manifests::locations::manifest_folders_t;
+using manifests::locations::manifest_store_t;
 
 std::u16string u16(const std::filesystem::path& p) {
   auto u8 = p.u8string();
@@ -159,9 +159,9 @@ TEST_F(ManifestFolder, NamesOutsideTheManifestFoldersAreRefusedWithoutBeingOpene
   EXPECT_TRUE(trace.contains("total loaded = 0"));
 }
 
-class no_table_t final : public manifest_locations::lookup_table_source_t {
+class no_table_t final : public manifests::locations::lookup_table_source_t {
  public:
-  std::unique_ptr<manifest_locations::lookup_table_view_t> open() override { return nullptr; }
+  std::unique_ptr<manifests::locations::lookup_table_view_t> open() override { return nullptr; }
 };
 
 TEST(ManifestStore, NoTableNothingToLoad) {

@@ -10,15 +10,15 @@
 
 namespace {
 
-using manifest_locations::bin_dir_read_t;
-using manifest_locations::compute_template_roots;
-using manifest_locations::env_read_t;
-using manifest_locations::shell_folder_read_t;
-using manifest_locations::shorten_path;
-using manifest_locations::template_locations_t;
+using manifests::locations::bin_dir_read_t;
+using manifests::locations::compute_template_roots;
+using manifests::locations::env_read_t;
+using manifests::locations::shell_folder_read_t;
+using manifests::locations::shorten_path;
+using manifests::locations::template_locations_t;
 
 // Directories as a test sets them; counts how often each is asked for.
-class fake_source_t final : public manifest_locations::location_source_t {
+class fake_source_t final : public manifests::locations::location_source_t {
  public:
   std::map<std::u16string, std::u16string> env;
   shell_folder_read_t folder{true, std::nullopt};

@@ -38,7 +38,7 @@ TEST(UrlDomain, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(platform::utf16_to_utf8(manifest_locations::url_domain(c.url)), platform::utf16_to_utf8(c.domain));
+    EXPECT_EQ(platform::utf16_to_utf8(manifests::locations::url_domain(c.url)), platform::utf16_to_utf8(c.domain));
   }
 }
 
@@ -56,7 +56,7 @@ TEST(UrlDomain, OnlyTheHostOfAWebAddressMakesTheKey) {
       expected = second == std::string::npos ? g.host : g.host.substr(second + 1);
       if (!g.port.empty()) expected += ":" + g.port;
     }
-    ASSERT_EQ(platform::utf16_to_utf8(manifest_locations::url_domain(platform::utf8_to_utf16(g.text))), expected);
+    ASSERT_EQ(platform::utf16_to_utf8(manifests::locations::url_domain(platform::utf8_to_utf16(g.text))), expected);
   }
 }
 

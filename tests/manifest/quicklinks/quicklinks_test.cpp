@@ -174,7 +174,7 @@ TEST(QuickLinkVisibility, Table) {
   };
   fake_environment_t environment;
   qvtest::fixed_location_source_t source;
-  manifest_locations::template_locations_t locations(source);
+  manifests::locations::template_locations_t locations(source);
   manifests::quicklinks::visibility_services_t services{[&](std::u16string_view p) { return locations.shorten(p); },
                                              [&](std::string_view s) { return environment.expand(s); }};
   for (const auto& c : cases) {
@@ -204,7 +204,7 @@ class QuickLinkInfo : public ::testing::Test {
   qvtest::scratch_folder_t folder;
   qvtest::memory_settings_t settings;
   qvtest::fixed_location_source_t source;
-  manifest_locations::template_locations_t locations{source};
+  manifests::locations::template_locations_t locations{source};
   fake_environment_t environment;
   manifests::quicklinks::quicklink_store_t store{settings, locations, environment};
   tracecore::testing::capture_t trace;

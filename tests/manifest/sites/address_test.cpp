@@ -9,7 +9,7 @@
 #include "manifest/sites/address_generator.h"
 #include "manifest/sites/public_suffix.h"
 
-namespace sites {
+namespace manifests::sites {
 namespace {
 
 struct parse_case_t {
@@ -111,4 +111,4 @@ TEST(Address, NoPartButSchemeAndAuthorityEverNamesTheHost) {
 }
 
 }  // namespace
-}  // namespace sites
+}  // namespace manifests::sites

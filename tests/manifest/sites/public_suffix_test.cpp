@@ -7,7 +7,7 @@
 
 #include "manifest/sites/public_suffix.h"
 
-namespace sites {
+namespace manifests::sites {
 namespace {
 
 struct domain_case_t {
@@ -73,4 +73,4 @@ TEST(PublicSuffix, TheWholeListIsCompiledIn) {
 }
 
 }  // namespace
-}  // namespace sites
+}  // namespace manifests::sites

@@ -13,8 +13,8 @@
 
 namespace {
 
-using textfiles::dont_prompt_store_t;
-using textfiles::text_saver_t;
+using manifests::textfiles::dont_prompt_store_t;
+using manifests::textfiles::text_saver_t;
 
 constexpr std::uint32_t kManifestMessage = 0xC123;
 
@@ -28,7 +28,7 @@ qvtest::fake_channel_t running_agent() {
 class SaveFile : public ::testing::Test {
  protected:
   qvtest::fixed_location_source_t source;
-  manifest_locations::template_locations_t locations{source};
+  manifests::locations::template_locations_t locations{source};
   qvtest::fake_channel_t channel = running_agent();
   text_saver_t saver{channel, kManifestMessage, locations};
   tracecore::testing::capture_t trace;

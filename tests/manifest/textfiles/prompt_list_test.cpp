@@ -10,11 +10,11 @@
 
 namespace {
 
-using textfiles::parse_prompt_list;
-using textfiles::prompt_entry_t;
-using textfiles::prompt_key;
-using textfiles::prompt_list_t;
-using textfiles::write_prompt_list;
+using manifests::textfiles::parse_prompt_list;
+using manifests::textfiles::prompt_entry_t;
+using manifests::textfiles::prompt_key;
+using manifests::textfiles::prompt_list_t;
+using manifests::textfiles::write_prompt_list;
 
 using entries_t = std::map<std::string, prompt_entry_t>;
 
@@ -83,7 +83,7 @@ TEST(PromptList, RoundTripInBothEncodings) {
   list.web["x"] = {true, 2147483647};
   list.dialogs["notepad.exe|Open"] = {false, -2147483647 - 1};
   std::string utf8 = write_prompt_list(list);
-  EXPECT_EQ(parse_prompt_list(textfiles::split_text_lines(utf8)), list);
+  EXPECT_EQ(parse_prompt_list(manifests::textfiles::split_text_lines(utf8)), list);
 
   std::u16string wide = platform::utf8_to_utf16(utf8);
   std::string utf16 = "\xFF\xFE";
@@ -91,7 +91,7 @@ TEST(PromptList, RoundTripInBothEncodings) {
     utf16.push_back(static_cast<char>(c & 0xFF));
     utf16.push_back(static_cast<char>(c >> 8));
   }
-  EXPECT_EQ(parse_prompt_list(textfiles::split_text_lines(utf16)), list);
+  EXPECT_EQ(parse_prompt_list(manifests::textfiles::split_text_lines(utf16)), list);
 }
 
 TEST(PromptList, Key) {

@@ -9,8 +9,8 @@
 
 namespace {
 
-using textfiles::read_text_lines;
-using textfiles::split_text_lines;
+using manifests::textfiles::read_text_lines;
+using manifests::textfiles::split_text_lines;
 using lines_t = std::vector<std::string>;
 
 // UTF-16LE bytes of `text` (ASCII and the code units given), after the byte-order mark.

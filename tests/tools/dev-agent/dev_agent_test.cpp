@@ -256,8 +256,8 @@ TEST(DevAgent, TrainingStoresTheManifestRepublishesAndAnswersWithTheCopiedProfil
   const auto on_disk = platform::read_file(stored);
   ASSERT_TRUE(on_disk);
   EXPECT_EQ(std::string(on_disk->begin(), on_disk->end()), xml);
-  manifest_locations::shared_lookup_table_t table;
-  manifest_locations::manifest_store_t store(table, {});
+  manifests::locations::shared_lookup_table_t table;
+  manifests::locations::manifest_store_t store(table, {});
   EXPECT_EQ(platform::utf16_to_utf8(store.manifest_names_for_url(u"https://www.example.com/")),
             utf8_path(folder.path()) + "\\trained-2.xml");
   const auto trained = agent.wait_for("trained", 1);
@@ -497,8 +497,8 @@ TEST(DevAgent, PublishesTheLookupTableOfAFolderOfManifests) {
 
   dev_agent_t agent({"--manifests", utf8_path(folder.path())});
   ASSERT_TRUE(agent.started()) << agent.problem();
-  manifest_locations::shared_lookup_table_t table;
-  manifest_locations::manifest_store_t store(table, {});
+  manifests::locations::shared_lookup_table_t table;
+  manifests::locations::manifest_store_t store(table, {});
   const struct {
     const char* what;
     std::u16string url;
@@ -576,9 +576,9 @@ TEST(DevAgent, WritesTheFilesTheComponentSaves) {
   dev_agent_t agent({"--write-files", utf8_path(root.path())});
   ASSERT_TRUE(agent.started()) << agent.problem();
   auto channel = agent_channel::make_win32_channel();
-  manifest_locations::environment_location_source_t source;
-  manifest_locations::template_locations_t locations(source);
-  textfiles::text_saver_t saver(*channel, registered(L"WM_QV_AGENT_MANIFEST"), locations);
+  manifests::locations::environment_location_source_t source;
+  manifests::locations::template_locations_t locations(source);
+  manifests::textfiles::text_saver_t saver(*channel, registered(L"WM_QV_AGENT_MANIFEST"), locations);
 
   const struct {
     const char* what;

@@ -261,7 +261,7 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       std::printf("resources handles=%lu gdi=%lu user=%lu private_kb=%llu\n", static_cast<unsigned long>(held.handles),
                   static_cast<unsigned long>(gui.gdi), static_cast<unsigned long>(gui.user),
                   static_cast<unsigned long long>(held.private_bytes / 1024));
-    } else if (cmd == "longest-step") {  // the longest single call into the component since the last look
+    } else if (cmd == "longest-step") {  // the longest single step of this thread since the last look
       const longest_step_t longest = take_longest_step();
       if (longest.ms < 0) std::printf("longest-step none\n");
       else std::printf("longest-step ms=%.3f %s\n", longest.ms, longest.what.c_str());

@@ -1,11 +1,11 @@
-// How long this thread spent in one call into the component: a browser-interface call that a
-// step makes, the release or creation of a window's component, or one message handled from the
-// thread's queue (an Agent message the browser window forwards to the component's window, the
-// icon's clicks and timers with the menu command its menu runs, and the messages other threads
-// and processes send, which are delivered while the thread looks for messages). Every browser
-// window runs on the browser's one thread and waits while such a call runs, unless the component
-// runs a modal loop of its own in it (the icon's menu), which handles their messages meanwhile.
-// The "longest-step" step prints the longest since it was last asked.
+// How long one step of this thread took: a browser-interface call that a scenario step makes,
+// the creation or release of a window's component, or one message handled from the thread's
+// queue, whichever window it is for (an Agent message the browser window forwards to the
+// component's window, the icon's clicks and timers with the menu command its menu runs), with
+// the messages other threads and processes sent, which are delivered while the thread looks for
+// messages. Every browser window runs on the browser's one thread and waits while a step runs,
+// unless the step runs a modal loop of its own (the icon's menu), which handles their messages
+// meanwhile. The "longest-step" step prints the longest since it was last asked.
 #pragma once
 
 #include <windows.h>

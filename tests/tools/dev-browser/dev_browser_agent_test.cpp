@@ -207,7 +207,7 @@ TEST(DevBrowserWithAgent, AnIconMenuCommandChosenWithTheMouseRunsInTheComponent)
   EXPECT_EQ(agent.stop(), 0u);
 }
 
-// Every browser window stands still while one call into the component runs. With an Agent that
+// Every browser window waits while one step of the browser's thread runs. With an Agent that
 // acknowledges each block after 600 ms, the announcement makes Initialize the longest step, and
 // the Agent's fill-in request, forwarded to the component whose handler sends the code-1 block,
 // the longest handled message; each look starts the record over.

@@ -1,6 +1,8 @@
 #include "dev-agent/dev_agent.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -388,6 +390,7 @@ void agent_t::serve() {
 }
 
 void agent_t::take_transfer(std::uint8_t* buffer) {
+  const auto taken = std::chrono::steady_clock::now();
   received_t r;
   const auto head = agent_channel::read_transfer_block({buffer, buffer_size});
   if (!head) {
@@ -423,11 +426,17 @@ void agent_t::take_transfer(std::uint8_t* buffer) {
   if (r.head.kind == agent_channel::kind_relay) {
     platform::store_le32(buffer + agent_channel::relay_result_offset, r.head.result);
   }
-  log_.write(r.entry);
-
-  if (options_.fault == fault_t::no_ack) return;
+  if (options_.fault == fault_t::no_ack) {
+    log_.write(r.entry);
+    return;
+  }
   const std::size_t n = transfers_taken_++;
   if (!options_.ack_delays_ms.empty()) ::Sleep(options_.ack_delays_ms[std::min(n, options_.ack_delays_ms.size() - 1)]);
+  // The browser's wait for the acknowledgement lasts at least this long: from the block taken to
+  // this entry, which the acknowledgement follows at once.
+  const std::chrono::duration<double, std::milli> held = std::chrono::steady_clock::now() - taken;
+  r.entry["ack_ms"] = std::round(held.count() * 1000.0) / 1000.0;
+  log_.write(r.entry);
   ::SetEvent(buffer_ready_.get());
   auto pending = std::move(after_ack_);
   after_ack_.clear();

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "include_extension/windows/AgentWindow_win32.h"
+#include "step_clock.h"
 
 namespace devbrowser {
 namespace {
@@ -133,6 +134,21 @@ HWND make(const wchar_t* cls, const wchar_t* title, DWORD style, DWORD ex_style,
                            nullptr);
 }
 
+// Handles the next message of this thread's queue, when one waits, as one step of the thread
+// (step_clock.h); messages that other threads and processes sent are delivered while the queue
+// is looked at, and count with it.
+bool handle_next_message() {
+  const stopwatch_t watch;
+  MSG msg;
+  const bool got = ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+  if (got) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  record_step(watch.elapsed_ms(), [&] { return got ? message_text(msg) : std::string("messages sent to this thread"); });
+  return got;
+}
+
 }  // namespace
 
 void print_rv(const char* step, nsresult rv) { std::printf("%s rv=0x%08X\n", step, unsigned(rv)); }
@@ -227,7 +243,9 @@ bool component_host_t::open_window(const std::string& name) {
     return false;
   }
   std::printf("window %s top=%p\n", name.c_str(), static_cast<void*>(window->top.get()));
+  const stopwatch_t watch;
   const nsresult rv = factory_->CreateInstance(nullptr, IQVAgentClient::kIID, getter_AddRefs(window->client));
+  record_step(watch.elapsed_ms(), [&] { return name + ": CreateInstance"; });
   print_rv("CreateInstance", rv);
   current_ = window.get();
   windows_.push_back(std::move(window));
@@ -271,7 +289,10 @@ const std::string& component_host_t::window_name() const noexcept {
 void component_host_t::release_client(browser_window_t& window) {
   if (!window.client) return;
   IQVAgentClient* raw = window.client.detach();
-  std::printf("Release count=%u\n", unsigned(raw->Release()));
+  const stopwatch_t watch;
+  const unsigned count = raw->Release();
+  record_step(watch.elapsed_ms(), [&] { return window.name + ": Release"; });
+  std::printf("Release count=%u\n", count);
 }
 
 bool component_host_t::load(const std::filesystem::path& dll) {
@@ -357,10 +378,7 @@ void component_host_t::close_stand_in_client() {
 }
 
 void component_host_t::pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
+  while (handle_next_message()) {
   }
 }
 
@@ -369,10 +387,7 @@ bool component_host_t::pump_until(std::uint32_t ms, const std::function<bool()>&
   for (;;) {
     // One message at a time, so that a wait ends at the message that ended it and the next
     // message is left for the next step.
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
+    while (handle_next_message()) {
       if (done && done()) return true;
     }
     if (done && done()) return true;

@@ -18,7 +18,9 @@
 #include "include_extension/controls/Controls.h"
 #include "platform/gui_counts_win32.h"
 #include "platform/utf.h"
+#include "platform/win32_raii.h"
 #include "qvfflab/page_picture.h"
+#include "step_clock.h"
 #include "xpcom/ns_string.h"
 #include "xpcom/single_interface.h"
 
@@ -40,6 +42,14 @@ std::optional<std::uint32_t> milliseconds(const std::string& word) {
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (ec != std::errc{} || end != word.data() + word.size() || word.empty()) return std::nullopt;
   return value;
+}
+
+// Names a step of the scenario for the longest-step record: the browser window it acted on and
+// its words.
+std::string window_step_text(const std::string& window, const std::vector<std::string>& words) {
+  std::string text = (window.empty() ? std::string("no window") : window) + ":";
+  for (const std::string& word : words) text += " " + word;
+  return text;
 }
 
 // The first element with that id in the page's documents (top first, then frames), else the
@@ -192,11 +202,19 @@ bool scenario_t::step(const std::vector<std::string>& w) {
                       cmd != "value" && cmd != "wait" && cmd != "wait-until" && cmd != "client" &&
                       cmd != "menu-command" && cmd != "agent-action" && cmd != "timed" && cmd != "hook" &&
                       cmd != "picture" && cmd != "window" && cmd != "select-window" && cmd != "close-window" &&
-                      cmd != "resources";
+                      cmd != "resources" && cmd != "longest-step";
   if (needs_client && !c) {
     std::printf("error: no component for '%s'\n", cmd.c_str());
     return false;
   }
+  // A step that calls the component and returns is one step of the thread; the steps that
+  // handle messages time each message (and activate-timed its call) themselves.
+  const bool calls_component = needs_client && cmd != "activate-timed" && cmd != "marks";
+  const std::string window = host_.window_name();
+  const stopwatch_t watch;
+  const auto record = platform::win32::scope_exit([&]() noexcept {
+    if (calls_component) record_step(watch.elapsed_ms(), [&] { return window_step_text(window, w); });
+  });
 
   try {
     if (cmd == "page") {  // page NAME SNAPSHOT-FILE
@@ -243,6 +261,10 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       std::printf("resources handles=%lu gdi=%lu user=%lu private_kb=%llu\n", static_cast<unsigned long>(held.handles),
                   static_cast<unsigned long>(gui.gdi), static_cast<unsigned long>(gui.user),
                   static_cast<unsigned long long>(held.private_bytes / 1024));
+    } else if (cmd == "longest-step") {  // the longest single step of this thread since the last look
+      const longest_step_t longest = take_longest_step();
+      if (longest.ms < 0) std::printf("longest-step none\n");
+      else std::printf("longest-step ms=%.3f %s\n", longest.ms, longest.what.c_str());
     } else if (cmd == "marks") {
       std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {
@@ -411,13 +433,9 @@ bool scenario_t::timed(const std::vector<std::string>& w) {
     return false;
   }
   const std::vector<std::string> inner(w.begin() + 1, w.end());
-  LARGE_INTEGER frequency{}, start{}, end{};
-  ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&start);
+  const stopwatch_t watch;
   const bool ok = step(inner);
-  ::QueryPerformanceCounter(&end);
-  std::printf("timed %s ms=%.1f\n", inner[0].c_str(),
-              double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart));
+  std::printf("timed %s ms=%.1f\n", inner[0].c_str(), watch.elapsed_ms());
   return ok;
 }
 
@@ -495,14 +513,12 @@ bool scenario_t::activate_timed(const std::vector<std::string>& w) {
     return false;
   }
   IQVAgentClient* c = host_.client();
-  LARGE_INTEGER frequency{}, start{}, now{};
-  ::QueryPerformanceFrequency(&frequency);
-  auto elapsed_ms = [&] {
-    ::QueryPerformanceCounter(&now);
-    return double(now.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
-  };
+  const bool ask_fillin = w.size() > 3 && w[3] == "dofillin";
+  HWND reply = ask_fillin ? host_.reply_window() : nullptr;
   std::size_t seen = p->actions().size();
   double last_write = -1, submitted = -1;
+  const stopwatch_t since_call;
+  auto elapsed_ms = [&] { return since_call.elapsed_ms(); };
   auto watch = [&] {
     const auto& actions = p->actions();
     for (; seen < actions.size(); ++seen) {
@@ -519,11 +535,9 @@ bool scenario_t::activate_timed(const std::vector<std::string>& w) {
     }
     return submitted >= 0;
   };
-  const bool ask_fillin = w.size() > 3 && w[3] == "dofillin";
-  HWND reply = ask_fillin ? host_.reply_window() : nullptr;
-  ::QueryPerformanceCounter(&start);
   const nsresult rv = c->OnActivate(browser(w), document(name), 0);
   const double returned = elapsed_ms();
+  record_step(returned, [&] { return window_step_text(host_.window_name(), w) + " (OnActivate)"; });
   if (ask_fillin) {
     // The Agent asks for the fill-in as soon as the page is shown, as its hook does.
     static const UINT message = ::RegisterWindowMessageW(L"WM_QV_ACTIONREQUEST_FRHOOK");

@@ -416,6 +416,35 @@ TEST(DevAgent, MalformedBlockFaultLeavesALyingLengthThatTheComponentRefuses) {
   EXPECT_TRUE(trace.contains("BLOCK_TO_FF: length")) << trace.dump();
 }
 
+// Each acknowledged transfer says how long the Agent held its block before acknowledging it: a
+// share of the browser's wait for the acknowledgement, which is never shorter.
+TEST(DevAgent, AnAcknowledgedTransferSaysHowLongTheAgentHeldTheBlock) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    double at_least_ms, below_ms;
+  } cases[] = {
+      {.what = "an Agent that acknowledges at once", .args = {}, .at_least_ms = 0, .below_ms = 400},
+      {.what = "a slow Agent", .args = {"--ack-delay", "400"}, .at_least_ms = 400, .below_ms = 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dev_agent_t agent(c.args);
+    ASSERT_TRUE(agent.started()) << agent.problem();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(agent_channel::make_win32_channel()->send_block(std::vector<std::uint8_t>(8, 1), as_handle(agent.window()),
+                                                                registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3));
+    const std::chrono::duration<double, std::milli> browser_waited = std::chrono::steady_clock::now() - start;
+    const auto transfers = agent.wait_for("transfer", 1);
+    ASSERT_EQ(transfers.size(), 1u);
+    ASSERT_TRUE(transfers[0].contains("ack_ms")) << transfers[0].dump();
+    const double held = transfers[0]["ack_ms"].get<double>();
+    EXPECT_GE(held, c.at_least_ms);
+    EXPECT_LT(held, c.below_ms);
+    EXPECT_LE(held, browser_waited.count()) << "the browser waited for the acknowledgement all that time";
+  }
+}
+
 TEST(DevAgent, NoAckFaultHoldsTheBrowserUntilTheAgentEnds) {
   dev_agent_t agent({"--fault", "no-ack"});
   ASSERT_TRUE(agent.started()) << agent.problem();
@@ -426,8 +455,10 @@ TEST(DevAgent, NoAckFaultHoldsTheBrowserUntilTheAgentEnds) {
                                                            registered(L"WM_QV_AGENT_FFMEMBLOCK"), 3);
   });
   EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
-      << "a live Agent is waited for without a time limit";
-  EXPECT_EQ(agent.entries("transfer").size(), 1u);
+      << "a live Agent is waited for up to the acknowledgement's bound";
+  const auto transfers = agent.entries("transfer");
+  ASSERT_EQ(transfers.size(), 1u);
+  EXPECT_FALSE(transfers[0].contains("ack_ms")) << "never acknowledged";
   ::TerminateProcess(agent.process(), 9);
   ASSERT_EQ(sent.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_TRUE(sent.get());

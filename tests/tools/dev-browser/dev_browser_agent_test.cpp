@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/templates_folder_win32.h"
 #include "tools/dev-agent/dev_agent_process.h"
@@ -202,6 +204,50 @@ TEST(DevBrowserWithAgent, AnIconMenuCommandChosenWithTheMouseRunsInTheComponent)
   for (const auto& t : agent.entries("transfer"))
     if (t.value("code", -1) == 1) ++requests;
   EXPECT_GE(requests, 1u) << "the command reached the handler, which asked the Agent";
+  EXPECT_EQ(agent.stop(), 0u);
+}
+
+// Every browser window waits while one step of the browser's thread runs. With an Agent that
+// acknowledges each block after 600 ms, the announcement makes Initialize the longest step, and
+// the Agent's fill-in request, forwarded to the component whose handler sends the code-1 block,
+// the longest handled message; each look starts the record over.
+TEST(DevBrowserWithAgent, TheLongestStepNamesTheCallThatWaitedForTheAgent) {
+  qvtest::templates_folder_t manifests("dev_browser_longest");
+  std::filesystem::copy_file(std::filesystem::path(QV_FIXTURES_DIR) / "controls/manifests/table-login.xml",
+                             manifests.path("table-login.xml"));
+  const std::string profiles = std::string(QV_BINARY_DIR) + "/tests/dev_browser_longest_profiles.txt";
+  std::ofstream(profiles, std::ios::binary) << "profile Table\nuser|User name|alice\npwd|Password|pw-alice-7Q\n";
+  qvtest::dev_agent_t agent({"--profiles", profiles, "--manifests", manifests.win(), "--ack-delay", "600"});
+  ASSERT_TRUE(agent.started()) << agent.problem();
+  const std::string page = platform::wide_to_utf8(qvtest::windows_path(QV_FIXTURES_DIR "/pages/table-login.xml"));
+  DWORD exit_code = 99;
+  const std::string out = qvtest::run_dev_browser("initialize\n"
+                                                  "longest-step\n"
+                                                  "longest-step\n"
+                                                  "wait-until agent-message 10000\n"
+                                                  "page a " + page + "\n"
+                                                  "activate a\n"
+                                                  "actions a\n"
+                                                  "agent-action dofillin 20000\n"
+                                                  "wait-until action a 20000\n"
+                                                  "longest-step\n"
+                                                  "uninitialize\n",
+                                                  exit_code);
+  std::filesystem::remove(profiles);
+  EXPECT_EQ(exit_code, 0u) << out;
+  std::vector<std::string> looks;
+  for (std::size_t at = out.find("longest-step "); at != std::string::npos; at = out.find("longest-step ", at + 1))
+    looks.push_back(out.substr(at, out.find('\n', at) - at));
+  ASSERT_EQ(looks.size(), 3u) << out;
+  const auto ms_of = [](const std::string& look) { return std::strtod(look.c_str() + look.find("ms=") + 3, nullptr); };
+
+  EXPECT_NE(looks[0].find("ms="), std::string::npos) << looks[0];
+  EXPECT_GE(ms_of(looks[0]), 600.0) << looks[0];
+  EXPECT_NE(looks[0].find(" main: initialize"), std::string::npos) << looks[0];
+  EXPECT_EQ(looks[1], "longest-step none");
+  EXPECT_GE(ms_of(looks[2]), 600.0) << looks[2];
+  EXPECT_NE(looks[2].find(" WM_QV_ACTIONREQUEST_FRHOOK "), std::string::npos) << looks[2];
+  EXPECT_NE(looks[2].find(" lParam=0x1 to MozillaUIWindowClass"), std::string::npos) << looks[2];
   EXPECT_EQ(agent.stop(), 0u);
 }
 

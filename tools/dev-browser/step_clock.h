@@ -1,0 +1,44 @@
+// How long one step of this thread took: a browser-interface call that a scenario step makes,
+// the creation or release of a window's component, or one message handled from the thread's
+// queue, whichever window it is for (an Agent message the browser window forwards to the
+// component's window, the icon's clicks and timers with the menu command its menu runs), with
+// the messages other threads and processes sent, which are delivered while the thread looks for
+// messages. Every browser window runs on the browser's one thread and waits while a step runs,
+// unless the step runs a modal loop of its own (the icon's menu), which handles their messages
+// meanwhile. The "longest-step" step prints the longest since it was last asked.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace devbrowser {
+
+// Milliseconds since it was made, by the performance counter.
+class stopwatch_t {
+ public:
+  stopwatch_t() noexcept;
+  double elapsed_ms() const noexcept;
+
+ private:
+  LARGE_INTEGER start_{};
+};
+
+// Keeps the step as the longest when it took longer than every other since the last
+// take_longest_step(); `what` names it and is asked only then.
+void record_step(double ms, const std::function<std::string()>& what) noexcept;
+
+struct longest_step_t {
+  double ms = -1;  // below 0: no step since the last look
+  std::string what;
+};
+
+// The longest step since the last call, and a fresh start.
+longest_step_t take_longest_step() noexcept;
+
+// A message taken from the queue, as a step is named: its name (a registered message by the
+// name it was registered with), wParam, lParam and the class of its window.
+std::string message_text(const MSG& msg);
+
+}  // namespace devbrowser

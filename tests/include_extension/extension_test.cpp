@@ -47,7 +47,7 @@ class Extension : public ::testing::Test {
   static nsCOMPtr<CExtensionImpl> component_with(window_fakes_t& fakes, qvext::documents::tick_source_t ticks) {
     return new CExtensionImpl(fakes.seams(ffagent_window::make_win32_window_system(), ticks));
   }
-  const std::vector<std::string>& icon_calls() const { return fakes.display->calls; }
+  std::vector<std::string> icon_calls() const { return fakes.display->steps(); }
 
   window_fakes_t fakes;
   nsCOMPtr<CExtensionImpl> ext;

@@ -16,29 +16,10 @@
 #include "include_extension/recognition/recognition_sources.h"
 #include "manifest/quicklinks/quicklink_store.h"
 #include "testing/fake_channel.h"
+#include "testing/recording_display.h"
 #include "vocabulary/feedback_display.h"
 
 namespace qvtest {
-
-// A feedback icon that writes down what it was asked.
-struct recording_display_t final : vocabulary::feedback_display_t {
-  std::vector<std::string> calls;
-  vocabulary::icon_command_fn run_command;
-  void create(std::uintptr_t, std::uintptr_t, vocabulary::icon_command_fn run) override {
-    calls.push_back("feedback create");
-    run_command = std::move(run);
-  }
-  void destroy() override {
-    calls.push_back("destroy");
-    run_command = nullptr;
-  }
-  void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
-  void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
-  void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, vocabulary::feedback_mode mode, const vocabulary::manifest_icon_options_t&) override {
-    calls.push_back("show " + std::to_string(int(mode)));
-  }
-};
 
 // Lists nothing, shows no dialog (choice 0), finds no window.
 struct quiet_environment_t final : qvext::handlers::handler_environment_t {

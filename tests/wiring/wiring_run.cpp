@@ -21,6 +21,7 @@
 #include "include_extension/quicklinks/issued_links.h"
 #include "include_extension/quicklinks/quick_links.h"
 #include "xpcom/ns_string.h"
+#include "testing/recording_display.h"
 #include "xpcom/test_object.h"
 #include "platform/utf.h"
 
@@ -273,27 +274,7 @@ ffactions::data_notice_t change_notice(std::uint32_t request_id) {
 }
 
 // The feedback icon: what it was asked to do, and the command function its menu runs.
-class icon_t final : public vocabulary::feedback_display_t {
- public:
-  std::vector<std::string> calls;
-  vocabulary::icon_command_fn run_command;
-
-  void create(std::uintptr_t top_level_window, std::uintptr_t message_window, vocabulary::icon_command_fn run) override {
-    calls.push_back("create " + hex(top_level_window) + " message window " + hex(message_window));
-    run_command = std::move(run);
-  }
-  void destroy() override {
-    calls.push_back("destroy");
-    run_command = nullptr;
-  }
-  void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
-  void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
-  void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string& domain, vocabulary::feedback_mode mode,
-            const vocabulary::manifest_icon_options_t&) override {
-    calls.push_back("show " + utf8(domain) + " mode " + std::to_string(int(mode)));
-  }
-};
+using icon_t = qvtest::recording_display_t;
 
 // The quick link the harness opens: record 2, the page's own address with profile 7.
 constexpr char16_t kQuickLink[] = u"chrome://qv/ql#id=2";

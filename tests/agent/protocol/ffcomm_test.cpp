@@ -622,7 +622,7 @@ TEST_F(Creation, MarksTheBrowserWindowAndAnnouncesIt) {
   EXPECT_EQ(windows->get_property(window, ffagent_window::kThisProperty), reinterpret_cast<std::uintptr_t>(&comm.protocol));
   EXPECT_EQ(windows->get_property(kTarget, ffagent_window::kHookLoadedProperty), 1u);
   EXPECT_EQ(windows->get_property(kTarget, ffagent_window::kClientProperty), window);
-  EXPECT_EQ(feedback->calls, std::vector<std::string>{"create 256"});
+  EXPECT_EQ(feedback->calls, std::vector<std::string>{"create 0x100 message window " + qvtest::recording_display_t::hex(window)});
   EXPECT_EQ(feedback->message_window, window) << "the icon asks this window, not one found on the thread";
   ASSERT_EQ(channel->blocks.size(), 1u);
   EXPECT_EQ(channel->blocks[0].target, kAgent);

@@ -73,7 +73,9 @@ TEST_F(MessageWindow, CreationMarksTheBrowserWindowAndAnnouncesIt) {
   EXPECT_EQ(hook_loaded(), nullptr);
   EXPECT_EQ(client(), nullptr);
   EXPECT_EQ(comm.protocol.message_window(), 0u);
-  EXPECT_EQ(feedback->calls, (std::vector<std::string>{"create " + std::to_string(target()), "destroy"}));
+  EXPECT_EQ(feedback->steps(), (std::vector<std::string>{"create", "destroy"}));
+  EXPECT_EQ(feedback->calls.front().rfind("create " + qvtest::recording_display_t::hex(target()) + " message window ", 0), 0u)
+      << feedback->calls.front();
   EXPECT_TRUE(later.contains_matching("^'`I02`'WM_DESTROY, this=")) << later.dump();
   EXPECT_TRUE(later.contains_matching("^'`I02`'destroyed$")) << later.dump();
 }

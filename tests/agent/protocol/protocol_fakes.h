@@ -18,6 +18,7 @@
 #include "agent/storage/in_mem_storage.h"
 #include "agent/storage/message_codec.h"
 #include "platform/utf.h"
+#include "testing/recording_display.h"
 #include "testing/fake_channel.h"
 #include "vocabulary/feedback_display.h"
 
@@ -113,34 +114,7 @@ struct fake_windows_t final : ffagent_window::window_system_t {
   }
 };
 
-struct fake_feedback_t final : vocabulary::feedback_display_t {
-  std::vector<std::string> calls;
-  bool create_throws = false;
-  vocabulary::icon_command_fn run_command;  // what the icon would call, until destroy
-  window_handle_t message_window = 0;       // the window the icon would ask about its menu
-  void create(std::uintptr_t target, std::uintptr_t window, vocabulary::icon_command_fn run) override {
-    message_window = window;
-    calls.push_back("create " + std::to_string(target));
-    if (create_throws) throw std::runtime_error("no feedback image");
-    run_command = std::move(run);
-  }
-  void destroy() override {
-    calls.push_back("destroy");
-    run_command = nullptr;
-  }
-  void on_browser_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override {
-    calls.push_back("browser " + std::to_string(message) + " " + std::to_string(wparam) + " " + std::to_string(lparam));
-  }
-  void on_finger_activity(std::uintptr_t wparam, std::intptr_t lparam) override {
-    calls.push_back("fingers " + std::to_string(wparam) + " " + std::to_string(lparam));
-  }
-  void hide() override { calls.push_back("hide"); }
-  // "show <domain> <mode> <icon key> <icon location>"
-  void show(const std::u16string& domain, vocabulary::feedback_mode mode,
-            const vocabulary::manifest_icon_options_t& options) override {
-    calls.push_back("show " + platform::utf16_to_utf8(domain) + " " + std::to_string(int(mode)) + " " +
-                    options.icon_key + " " + options.icon_location);
-  }
-};
+// The feedback icon the message window drives.
+using fake_feedback_t = recording_display_t;
 
 }  // namespace qvtest

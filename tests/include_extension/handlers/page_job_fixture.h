@@ -17,6 +17,7 @@
 #include "agent/settings/memory_settings.h"
 #include "agent/storage/message_codec.h"
 #include "docmodel/page.h"
+#include "testing/recording_display.h"
 #include "include_extension/browser_window.h"
 #include "include_extension/controls/Controls.h"
 #include "include_extension/recognition/recognition_fixture.h"
@@ -73,35 +74,8 @@ struct environment_t final : handler_environment_t {
   }
 };
 
-// The feedback icon as the window drives it: shows (with their mode and icon choice) and hides
-// are recorded; the icon's life (create, destroy) only when `record_life` is set. What the icon
-// would call for its menu is kept until destroy.
-struct recording_display_t final : vocabulary::feedback_display_t {
-  std::vector<std::string> calls;
-  bool record_life = false;
-  bool create_throws = false;
-  vocabulary::icon_command_fn run_command;
-  std::uintptr_t message_window = 0;  // the window the icon's menu would ask
-  vocabulary::manifest_icon_options_t last_options;
-  void create(std::uintptr_t, std::uintptr_t window, vocabulary::icon_command_fn run) override {
-    if (record_life) calls.push_back("create");
-    if (create_throws) throw std::runtime_error("no feedback image");
-    message_window = window;
-    run_command = std::move(run);
-  }
-  void destroy() override {
-    if (record_life) calls.push_back("destroy");
-    run_command = nullptr;
-  }
-  void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
-  void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
-  void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string&, vocabulary::feedback_mode mode,
-            const vocabulary::manifest_icon_options_t& options) override {
-    last_options = options;
-    calls.push_back("show " + std::to_string(int(mode)));
-  }
-};
+// The feedback icon as the window drives it (tests/testing/recording_display.h).
+using qvtest::recording_display_t;
 
 // The manifests the test holds, for every address.
 class held_manifests_t final : public recognition::manifest_source_t {

@@ -342,7 +342,7 @@ TEST_F(PageJob, TheUsersPromptChoicesChangeTheSettingTheListAndTheIcon) {
     }
     EXPECT_EQ(environment->never_prompt,
               c.listed ? std::vector<std::u16string>{u"https://bank.test/login?x=1"} : std::vector<std::u16string>{});
-    EXPECT_EQ(feedback->calls, c.hidden ? std::vector<std::string>{"hide"} : std::vector<std::string>{});
+    EXPECT_EQ(feedback->shows(), c.hidden ? std::vector<std::string>{"hide"} : std::vector<std::string>{});
   }
 }
 
@@ -478,7 +478,7 @@ TEST_F(PageJob, TheAgentsManifestsChangedRecognizesAnewAndShowsOrHidesTheIcon) {
   action(4);
   manifests.push_back(manifest_of({login_form("")}, "bank.xml"));
   action(4);
-  EXPECT_EQ(feedback->calls, (std::vector<std::string>{"show 1", "show 0"}))
+  EXPECT_EQ(feedback->shows(), (std::vector<std::string>{"show 1", "show 0"}))
       << "unknown logon page: the training prompt; then the recognized page";
   EXPECT_TRUE(window.page_states().page_is_trained(doc));
 }

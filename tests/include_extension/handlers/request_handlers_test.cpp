@@ -229,7 +229,6 @@ class Window : public ::testing::Test, protected fixture::window_parts_t {
  protected:
   void SetUp() override {
     windows->live = {kTarget, kAgent};
-    feedback->record_life = true;
   }
   // The protocol object the message window's property names, as the class procedure finds it.
   ffagent_window::ffcomm_t* protocol_of_window() {
@@ -246,7 +245,7 @@ TEST_F(Window, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
   EXPECT_FALSE(window.message_window_alive());
   ASSERT_TRUE(window.start(kTarget, kAgent));
   EXPECT_TRUE(window.message_window_alive());
-  EXPECT_EQ(feedback->calls, std::vector<std::string>{"create"});
+  EXPECT_EQ(feedback->steps(), std::vector<std::string>{"create"});
   ASSERT_EQ(channel->blocks.size(), 1u);
   EXPECT_EQ(channel->blocks[0].code, 6u);
 
@@ -256,9 +255,9 @@ TEST_F(Window, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
   windows->sent.clear();
   window.activate(doc, doc);  // the browser object only has to be there
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
-  EXPECT_EQ(feedback->calls, (std::vector<std::string>{"create", "hide", "show 1"}));
+  EXPECT_EQ(feedback->steps(), (std::vector<std::string>{"create", "hide", "show 1"}));
   window.deactivate();
-  EXPECT_EQ(feedback->calls.back(), "hide");
+  EXPECT_EQ(feedback->steps().back(), "hide");
 
   // A notice reaches the handlers of this window.
   ffagent_window::ffcomm_t* comm = protocol_of_window();
@@ -270,7 +269,7 @@ TEST_F(Window, TheMessageWindowRunsTheHandlersAndShowsAskAboutFingers) {
 
   window.stop();
   EXPECT_FALSE(window.message_window_alive());
-  EXPECT_EQ(feedback->calls.back(), "destroy");
+  EXPECT_EQ(feedback->steps().back(), "destroy");
   EXPECT_FALSE(windows->has_property(kTarget, ffagent_window::kClientProperty));
 }
 
@@ -288,12 +287,12 @@ TEST_F(Window, EveryShowAsksAboutFingersAlsoTheOneOfCacheUpdated) {
   feedback->calls.clear();
   ffagent_window::forwarded_message_t record{std::uint32_t(kTarget), windows->numbers.action_request, 0, 4};
   window.protocol().window_procedure(windows->numbers.hook_ffwm, 0, reinterpret_cast<std::intptr_t>(&record));
-  EXPECT_EQ(feedback->calls, std::vector<std::string>{"show 1"});
+  EXPECT_EQ(feedback->steps(), std::vector<std::string>{"show 1"});
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
 
   windows->sent.clear();
   window.activate(doc, doc);
-  EXPECT_EQ(feedback->calls.back(), "show 1");
+  EXPECT_EQ(feedback->steps().back(), "show 1");
   EXPECT_EQ(windows->sent, std::vector<std::uint32_t>{windows->numbers.has_fingers});
   window.deactivate();
   window.stop();
@@ -306,7 +305,7 @@ TEST_F(Window, WithoutTheAgentNothingIsCreated) {
   EXPECT_FALSE(window.message_window_alive());
   EXPECT_TRUE(trace.contains("0x8000FFFF exception")) << trace.dump();
   EXPECT_EQ(windows->classes_registered, 0);
-  EXPECT_TRUE(feedback->calls.empty());
+  EXPECT_TRUE(feedback->steps().empty());
 }
 
 TEST_F(Window, AWindowLeftByAFailedCreationIsFoundAliveAndNotAnnounced) {

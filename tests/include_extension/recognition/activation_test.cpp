@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "component/module.h"
+#include "testing/recording_display.h"
 #include "include_extension/ExtensionImpl.h"
 #include "include_extension/recognition/recognition_sources.h"
 #include "platform/utf.h"
@@ -26,18 +27,6 @@ using fixture::manifest_of;
 constexpr char kUrl[] = "https://login.example.com/signin";
 
 // What the icon was told.
-class feedback_log_t final : public vocabulary::feedback_display_t {
- public:
-  std::vector<std::string> calls;
-  void create(std::uintptr_t, std::uintptr_t, vocabulary::icon_command_fn) override {}
-  void destroy() override {}
-  void on_browser_message(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
-  void on_finger_activity(std::uintptr_t, std::intptr_t) override {}
-  void hide() override { calls.push_back("hide"); }
-  void show(const std::u16string& domain, feedback_mode mode, const vocabulary::manifest_icon_options_t&) override {
-    calls.push_back("show " + platform::utf16_to_utf8(domain) + " " + std::to_string(int(mode)));
-  }
-};
 
 class Activation : public controls::fixture::model_test_t {
  protected:
@@ -52,7 +41,7 @@ class Activation : public controls::fixture::model_test_t {
   void TearDown() override { ext_ = nullptr; }
   CPageStateCache& cache() { return ext_->window().page_states(); }
 
-  std::shared_ptr<feedback_log_t> feedback_ = std::make_shared<feedback_log_t>();
+  std::shared_ptr<qvtest::recording_display_t> feedback_ = std::make_shared<qvtest::recording_display_t>();
   nsCOMPtr<CExtensionImpl> ext_;
   nsCOMPtr<nsIDOMEventTarget> browser_{new xpcom_test::counted_t};
 };
@@ -60,7 +49,7 @@ class Activation : public controls::fixture::model_test_t {
 TEST_F(Activation, ATrainedPageShowsTheIconAndAnswersThePageQueries) {
   docmodel::page_t page = login_page(kUrl);
   ASSERT_EQ(ext_->OnActivate(browser_, page.document(), 0), NS_OK);
-  EXPECT_EQ(feedback_->calls, (std::vector<std::string>{"hide", "show example.com 0"}));
+  EXPECT_EQ(feedback_->calls, (std::vector<std::string>{"hide", "show example.com mode 0"}));
   nsCOMPtr<nsIDOMDocument> active = ext_->documents().getActiveDocument();
   EXPECT_TRUE(cache().page_is_trained(active));
   EXPECT_TRUE(cache().page_is_good_for_logon(active));
@@ -78,7 +67,7 @@ TEST_F(Activation, AnUntrainedLogonPageAsksForTrainingAndAnotherTabKeepsItsState
   ASSERT_EQ(ext_->OnActivate(browser_, trained.document(), 0), NS_OK);
   feedback_->calls.clear();
   ASSERT_EQ(ext_->OnActivate(browser_, other.document(), 0), NS_OK);
-  EXPECT_EQ(feedback_->calls, (std::vector<std::string>{"hide", "show example.org 1"}));
+  EXPECT_EQ(feedback_->calls, (std::vector<std::string>{"hide", "show example.org mode 1"}));
   EXPECT_EQ(cache().size(), 2u) << "the first tab's state stays";
   page_state_t first;
   EXPECT_TRUE(cache().cached_state(trained.document(), first, false));

@@ -449,7 +449,7 @@ class window_t final : public handlers::fixture::PageJob {
 
   // The answers of the page queries: recognition's, the page state cache's and the handlers'.
   void queries(nsIDOMDocument* doc) {
-    recognition::page_facts_t facts = window.recognition().page_facts(doc);
+    recognition::page_facts_t facts = window.recognition().page_facts(doc, true);
     std::string loaded;
     for (const std::string& name : facts.loaded_filenames) loaded += (loaded.empty() ? "" : "|") + name;
     line("facts: state " + std::to_string(facts.has_state) + " trained " + std::to_string(facts.trained) +

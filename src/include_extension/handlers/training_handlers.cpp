@@ -48,7 +48,7 @@ bool training_handlers_t::start_training(bool password_required) {
     QV_TRACE_ERROR("url is empty", NS_ERROR_FAILURE);
     return false;
   }
-  const recognition::page_facts_t facts = recognition_.page_facts(document);
+  const recognition::page_facts_t facts = recognition_.page_facts(document, true);
   if (!facts.has_state) QV_TRACE_ERROR("null page state", NS_ERROR_FAILURE);
 
   controls::ffcontrols page(document);

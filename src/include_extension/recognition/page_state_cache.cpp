@@ -141,8 +141,6 @@ page_verdict_t verdict_of(const page_state_t& state) {
       verdict.one_form_icon = true;
     }
   }
-  // Only the page's own site's manifests are named to the Agent (see site_manifests).
-  for (const manifests::manifest* m : site_manifests(state)) verdict.loaded_filenames.push_back(m->filename);
   if (!state.recognized.empty()) verdict.first_recognized = manifests::full_name(state.manifest_of(state.recognized.front()));
   return verdict;
 }

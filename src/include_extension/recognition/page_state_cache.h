@@ -26,16 +26,17 @@ using document_id_source_t = std::function<std::uint32_t(nsISupports* document, 
 
 using vocabulary::manifest_icon_options_t;
 
-// What the questions about a page read of its stored state.
+// What the questions about a page read of its stored state. Worked out at every recognition,
+// so it holds only what is cheap to work out; the names of the site's manifests, which only
+// training sends, are read from the state when asked for.
 struct page_verdict_t {
   bool has_state = false;        // recognition stored a page state for the document
   std::size_t recognized = 0;   // forms recognized
   bool password_change = false;  // is_password_change_screen
   bool good_for_logon = false;   // the page holds a password control
   bool one_form_icon = false;    // one form recognized, and its current form exists
-  manifest_icon_options_t icon_options;       // that form's icon choice
-  std::vector<std::string> loaded_filenames;  // `filename` of every manifest of the page's own site
-  std::string first_recognized;               // full name of the first recognized manifest
+  manifest_icon_options_t icon_options;  // that form's icon choice
+  std::string first_recognized;          // full name of the first recognized manifest
 };
 
 // The verdict of a stored state.

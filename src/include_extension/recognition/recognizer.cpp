@@ -195,14 +195,22 @@ std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const 
   return chosen;
 }
 
-page_facts_t page_recognizer_t::page_facts(nsISupports* active_document) {
+page_facts_t page_recognizer_t::page_facts(nsISupports* active_document, bool site_manifest_names) {
   page_facts_t facts;
   page_verdict_t verdict;
-  if (!active_document || !cache_->cached_verdict(active_document, verdict)) return facts;
+  if (!active_document) return facts;
+  if (site_manifest_names) {
+    page_state_t state;
+    if (!cache_->cached_state(active_document, state, false)) return facts;
+    verdict = verdict_of(state);
+    // Only the page's own site's manifests are named to the Agent (see site_manifests).
+    for (const manifests::manifest* m : site_manifests(state)) facts.loaded_filenames.push_back(m->filename);
+  } else if (!cache_->cached_verdict(active_document, verdict)) {
+    return facts;
+  }
   facts.has_state = true;
   facts.trained = verdict.recognized != 0;
   facts.password_change = verdict.password_change;
-  facts.loaded_filenames = std::move(verdict.loaded_filenames);
   facts.first_recognized = std::move(verdict.first_recognized);
   return facts;
 }

@@ -43,8 +43,9 @@ struct page_facts_t {
   bool has_state = false;        // recognition stored a page state for the document
   bool trained = false;          // at least one form was recognized
   bool password_change = false;  // nothing recognized, but a password-change screen of the site
-  std::vector<std::string> loaded_filenames;  // `filename` of every manifest loaded for the page's own
-                                              // site (page_state_cache.h), in load order
+  std::vector<std::string> loaded_filenames;  // with site_manifest_names: `filename` of every manifest
+                                              // loaded for the page's own site (page_state_cache.h),
+                                              // in load order
   std::string first_recognized;               // full name of the first recognized manifest
 };
 
@@ -71,8 +72,9 @@ class page_recognizer_t final {
   bool feedback_decision(nsISupports* active_document, const page_verdict_t& verdict, feedback_mode& mode);
   // The web domain name of the active document's address, shown by the feedback display.
   std::u16string web_domain_name(nsISupports* active_document);
-  // What the document's cached page state holds.
-  page_facts_t page_facts(nsISupports* active_document);
+  // What the document's cached page state holds; the names of the site's manifests only with
+  // `site_manifest_names` (the whole state is read then, the verdict otherwise).
+  page_facts_t page_facts(nsISupports* active_document, bool site_manifest_names = false);
   // The manifest to fill for the document's cached page state: none when nothing is
   // recognized or the user declined to choose among several; its `currentform` is the form to
   // fill and every field's `accid` is its `fieldid`.

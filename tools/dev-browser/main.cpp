@@ -14,6 +14,7 @@
 #include "component_host.h"
 #include "platform/utf.h"
 #include "scenario.h"
+#include "step_clock.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (dll.empty() || (scenario_file.empty() && !have_inline)) return usage();
 
+  const devbrowser::answer_watch_t answer_watch;
   devbrowser::component_host_t host;
   if (!host.create_windows()) {
     std::printf("error: cannot create the browser windows\n");

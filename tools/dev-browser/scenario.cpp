@@ -265,6 +265,11 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       const longest_step_t longest = take_longest_step();
       if (longest.ms < 0) std::printf("longest-step none\n");
       else std::printf("longest-step ms=%.3f %s\n", longest.ms, longest.what.c_str());
+      // The longest a message sent to this thread waited for its answer, which a modal loop of
+      // the thread's own (the icon's menu) gives while its step lasts.
+      const double unanswered = take_longest_unanswered_ms();
+      if (unanswered < 0) std::printf("longest-unanswered none\n");
+      else std::printf("longest-unanswered ms=%.3f\n", unanswered);
     } else if (cmd == "marks") {
       std::printf("marks %s\n", host_.marks().c_str());
     } else if (cmd == "pump") {

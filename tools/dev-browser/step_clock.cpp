@@ -3,11 +3,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <utility>
+#include <algorithm>
+#include <atomic>
 
 namespace devbrowser {
 namespace {
 
 longest_step_t g_longest;
+// The longest unanswered time, in microseconds (-1: none timed), and when the send under way
+// began (performance-counter ticks; 0: none under way); written by the watching thread.
+std::atomic<std::int64_t> g_unanswered_us{-1};
+std::atomic<std::int64_t> g_pending_since{0};
+
+std::int64_t counter_now() noexcept {
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
 
 double counter_frequency() noexcept {
   static const double frequency = [] {
@@ -39,6 +51,51 @@ void record_step(double ms, const std::function<std::string()>& what) noexcept {
 }
 
 longest_step_t take_longest_step() noexcept { return std::exchange(g_longest, longest_step_t{}); }
+
+answer_watch_t::answer_watch_t() {
+  window_ = ::CreateWindowExW(0, L"STATIC", L"answer watch", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
+  if (window_) thread_ = ::CreateThread(nullptr, 0, &answer_watch_t::watch, this, 0, nullptr);
+}
+
+answer_watch_t::~answer_watch_t() {
+  if (thread_) {
+    ::InterlockedExchange(&stop_, 1);
+    // The watcher may be waiting for this thread's answer: answer while waiting for it to end.
+    while (::MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    ::CloseHandle(thread_);
+  }
+  if (window_) ::DestroyWindow(window_);
+}
+
+DWORD WINAPI answer_watch_t::watch(void* context) noexcept {
+  auto* self = static_cast<answer_watch_t*>(context);
+  while (::InterlockedCompareExchange(&self->stop_, 0, 0) == 0) {
+    const stopwatch_t watch;
+    g_pending_since.store(counter_now());
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result);
+    g_pending_since.store(0);
+    const auto us = static_cast<std::int64_t>(watch.elapsed_ms() * 1000.0);
+    std::int64_t seen = g_unanswered_us.load();
+    while (us > seen && !g_unanswered_us.compare_exchange_weak(seen, us)) {
+    }
+    ::Sleep(20);
+  }
+  return 0;
+}
+
+double take_longest_unanswered_ms() noexcept {
+  double ms = double(g_unanswered_us.exchange(-1)) / 1000.0;
+  // A send still waiting counts with what it has waited so far (the thread reads this between
+  // two of its own steps, when it may not have answered yet).
+  if (const std::int64_t since = g_pending_since.load(); since != 0)
+    ms = std::max(ms, double(counter_now() - since) * 1000.0 / counter_frequency());
+  return ms < 0 ? -1.0 : ms;
+}
 
 std::string message_text(const MSG& msg) {
   char name[128] = {};

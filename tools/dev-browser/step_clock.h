@@ -37,6 +37,29 @@ struct longest_step_t {
 // The longest step since the last call, and a fresh start.
 longest_step_t take_longest_step() noexcept;
 
+// How long this thread left a message sent to it unanswered: while it lives, a watching thread
+// sends a message to a window of this thread every 20 ms and times the answer. A modal loop of
+// the thread's own (the icon's menu) answers it; a wait that takes no messages does not, and
+// every other process that sends to the browser (the Agent) waits as long. Made and ended on the
+// watched thread.
+class answer_watch_t {
+ public:
+  answer_watch_t();
+  ~answer_watch_t();
+  answer_watch_t(const answer_watch_t&) = delete;
+  answer_watch_t& operator=(const answer_watch_t&) = delete;
+
+ private:
+  static DWORD WINAPI watch(void* self) noexcept;
+  HWND window_ = nullptr;
+  HANDLE thread_ = nullptr;
+  volatile LONG stop_ = 0;
+};
+
+// The longest time a message sent to the watched thread waited for its answer since the last
+// call (below 0: none timed), and a fresh start.
+double take_longest_unanswered_ms() noexcept;
+
 // A message taken from the queue, as a step is named: its name (a registered message by the
 // name it was registered with), wParam, lParam and the class of its window.
 std::string message_text(const MSG& msg);

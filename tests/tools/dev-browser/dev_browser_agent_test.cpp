@@ -231,14 +231,16 @@ TEST(DevBrowserWithAgent, TheLongestStepNamesTheCallThatWaitedForTheAgent) {
                                                   "agent-action dofillin 20000\n"
                                                   "wait-until action a 20000\n"
                                                   "longest-step\n"
-                                                  "uninitialize\n",
+                                                  "uninitialize\n"
+                                                  "wait 300\n"
+                                                  "longest-step\n",
                                                   exit_code);
   std::filesystem::remove(profiles);
   EXPECT_EQ(exit_code, 0u) << out;
   std::vector<std::string> looks;
   for (std::size_t at = out.find("longest-step "); at != std::string::npos; at = out.find("longest-step ", at + 1))
     looks.push_back(out.substr(at, out.find('\n', at) - at));
-  ASSERT_EQ(looks.size(), 3u) << out;
+  ASSERT_EQ(looks.size(), 4u) << out;
   const auto ms_of = [](const std::string& look) { return std::strtod(look.c_str() + look.find("ms=") + 3, nullptr); };
 
   EXPECT_NE(looks[0].find("ms="), std::string::npos) << looks[0];
@@ -248,6 +250,18 @@ TEST(DevBrowserWithAgent, TheLongestStepNamesTheCallThatWaitedForTheAgent) {
   EXPECT_GE(ms_of(looks[2]), 600.0) << looks[2];
   EXPECT_NE(looks[2].find(" WM_QV_ACTIONREQUEST_FRHOOK "), std::string::npos) << looks[2];
   EXPECT_NE(looks[2].find(" lParam=0x1 to MozillaUIWindowClass"), std::string::npos) << looks[2];
+
+  // The same waits as a message sent to the browser's thread sees them: left unanswered for
+  // most of the Agent's delay (the watcher sends every 20 ms); while the thread only waits for
+  // messages, answered at once.
+  std::vector<std::string> answers;
+  for (std::size_t at = out.find("longest-unanswered "); at != std::string::npos;
+       at = out.find("longest-unanswered ", at + 1))
+    answers.push_back(out.substr(at, out.find('\n', at) - at));
+  ASSERT_EQ(answers.size(), 4u) << out;
+  EXPECT_GE(ms_of(answers[0]), 500.0) << answers[0];
+  EXPECT_GE(ms_of(answers[2]), 500.0) << answers[2];
+  EXPECT_LT(ms_of(answers[3]), 100.0) << answers[3];
   EXPECT_EQ(agent.stop(), 0u);
 }
 

@@ -218,11 +218,13 @@ bool scenario_t::step(const std::vector<std::string>& w) {
 
   try {
     if (cmd == "page") {  // page NAME SNAPSHOT-FILE
+      const tool_work_t tool;
       window_documents_t& d = documents();
       d.pages.insert_or_assign(arg(1), docmodel::load_snapshot(std::filesystem::u8path(arg(2))));
       d.documents[arg(1)] = d.pages.at(arg(1)).document();
       std::printf("page %s loaded\n", arg(1).c_str());
     } else if (cmd == "blank") {  // blank NAME URL
+      const tool_work_t tool;
       window_documents_t& d = documents();
       d.pages.insert_or_assign(arg(1), docmodel::page_t(arg(2)));
       d.documents[arg(1)] = d.pages.at(arg(1)).document();
@@ -256,6 +258,7 @@ bool scenario_t::step(const std::vector<std::string>& w) {
       if (closed) windows_.erase(arg(1));
       return closed;
     } else if (cmd == "resources") {  // what the process holds, for long runs that look for leaks
+      const tool_work_t tool;
       const process_holdings_t held = process_holdings();
       const platform::win32::gui_counts_t gui = platform::win32::gui_counts();
       std::printf("resources handles=%lu gdi=%lu user=%lu private_kb=%llu\n", static_cast<unsigned long>(held.handles),
@@ -391,6 +394,7 @@ bool scenario_t::step(const std::vector<std::string>& w) {
     } else if (cmd == "activate-timed") {  // activate-timed NAME MS [dofillin]
       return activate_timed(w);
     } else if (cmd == "picture") {  // picture NAME OUT.html [--show-values]
+      const tool_work_t tool;
       return picture(w);
     } else if (cmd == "release") {
       host_.release_component();

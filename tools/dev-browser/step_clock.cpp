@@ -14,6 +14,11 @@ longest_step_t g_longest;
 // began (performance-counter ticks; 0: none under way); written by the watching thread.
 std::atomic<std::int64_t> g_unanswered_us{-1};
 std::atomic<std::int64_t> g_pending_since{0};
+// The tool's own work (tool_work_t): how deep, and a count that moves at each start and end, so
+// that a send that overlapped any of it is not counted.
+std::atomic<int> g_tool_depth{0};
+std::atomic<std::uint64_t> g_tool_epoch{0};
+std::atomic<std::uint64_t> g_pending_epoch{0};
 
 std::int64_t counter_now() noexcept {
   LARGE_INTEGER now{};
@@ -75,13 +80,17 @@ DWORD WINAPI answer_watch_t::watch(void* context) noexcept {
   auto* self = static_cast<answer_watch_t*>(context);
   while (::InterlockedCompareExchange(&self->stop_, 0, 0) == 0) {
     const stopwatch_t watch;
+    const std::uint64_t epoch = g_tool_epoch.load();
+    g_pending_epoch.store(epoch);
     g_pending_since.store(counter_now());
     DWORD_PTR result = 0;
     ::SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result);
     g_pending_since.store(0);
-    const auto us = static_cast<std::int64_t>(watch.elapsed_ms() * 1000.0);
-    std::int64_t seen = g_unanswered_us.load();
-    while (us > seen && !g_unanswered_us.compare_exchange_weak(seen, us)) {
+    if (g_tool_depth.load() == 0 && g_tool_epoch.load() == epoch) {
+      const auto us = static_cast<std::int64_t>(watch.elapsed_ms() * 1000.0);
+      std::int64_t seen = g_unanswered_us.load();
+      while (us > seen && !g_unanswered_us.compare_exchange_weak(seen, us)) {
+      }
     }
     ::Sleep(20);
   }
@@ -92,9 +101,20 @@ double take_longest_unanswered_ms() noexcept {
   double ms = double(g_unanswered_us.exchange(-1)) / 1000.0;
   // A send still waiting counts with what it has waited so far (the thread reads this between
   // two of its own steps, when it may not have answered yet).
-  if (const std::int64_t since = g_pending_since.load(); since != 0)
+  if (const std::int64_t since = g_pending_since.load();
+      since != 0 && g_tool_depth.load() == 0 && g_pending_epoch.load() == g_tool_epoch.load())
     ms = std::max(ms, double(counter_now() - since) * 1000.0 / counter_frequency());
   return ms < 0 ? -1.0 : ms;
+}
+
+tool_work_t::tool_work_t() noexcept {
+  ++g_tool_depth;
+  ++g_tool_epoch;
+}
+
+tool_work_t::~tool_work_t() {
+  ++g_tool_epoch;
+  --g_tool_depth;
 }
 
 std::string message_text(const MSG& msg) {

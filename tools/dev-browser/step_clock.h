@@ -60,6 +60,17 @@ class answer_watch_t {
 // call (below 0: none timed), and a fresh start.
 double take_longest_unanswered_ms() noexcept;
 
+// While one lives, the thread does this program's own work (counting what the process holds,
+// loading a page from its file), not a browser's: a message sent meanwhile waits for the tool,
+// and its wait is not counted.
+class tool_work_t {
+ public:
+  tool_work_t() noexcept;
+  ~tool_work_t();
+  tool_work_t(const tool_work_t&) = delete;
+  tool_work_t& operator=(const tool_work_t&) = delete;
+};
+
 // A message taken from the queue, as a step is named: its name (a registered message by the
 // name it was registered with), wParam, lParam and the class of its window.
 std::string message_text(const MSG& msg);

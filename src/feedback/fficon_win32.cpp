@@ -268,13 +268,8 @@ void fficon_t::show(const std::u16string& domain, vocabulary::feedback_mode mode
                             !::IsRectEmpty(&target_rect);
   if (icon_ && target_shows && mode != vocabulary::feedback_mode::password_change) icon_->logic().set_password_change(false);
   if (icon_ && !domain.empty()) icon_->set_domain(platform::utf16_to_wide(domain));
-  prompt_flag_ = mode == vocabulary::feedback_mode::training_prompt;
   if (!icon_) return;
   active_ = visibility_check();
-  if (!shown_) {
-    hide_icon();
-    return;
-  }
   tell_activation(active_);
   if (!active_) {
     // A page shown while another window is in front waits for the browser's next activation.
@@ -286,7 +281,7 @@ void fficon_t::show(const std::u16string& domain, vocabulary::feedback_mode mode
   if (mode == vocabulary::feedback_mode::password_change) {
     icon_->logic().set_password_change(true);
     icon_->draw();
-  } else if (mode == vocabulary::feedback_mode::training_prompt && prompt_flag_ && config_.settings) {
+  } else if (mode == vocabulary::feedback_mode::training_prompt && config_.settings) {
     prompt_consumed_ = need_show_balloon_for_training(*config_.settings);
     if (prompt_consumed_ && config_.flags.personal_mode) {
       config_.settings->query_flag(u"is_sensorstateactive", false);

@@ -95,7 +95,6 @@ class fficon_t final : public vocabulary::feedback_display_t,
   avatar_position_t position_;
   std::u16string position_key_;
   bool shown_ = false;
-  bool prompt_flag_ = false;
   bool active_ = false;
   bool prompt_consumed_ = false;
 };

@@ -28,7 +28,6 @@ std::function<std::shared_ptr<void>()> owner_hold(nsISupports* owner) {
 
 browser_window_t::browser_window_t(window_seams_t seams, nsISupports* owner)
     : seams_(std::move(seams)),
-      owner_(owner),
       documents_(seams_.ticks),
       states_(std::make_shared<recognition::CPageStateCache>(
           [this](nsISupports* document, bool report_missing) { return documents_.document_id(document, report_missing); })),

@@ -93,7 +93,6 @@ class browser_window_t {
 
  private:
   window_seams_t seams_;
-  nsISupports* owner_;
   documents::document_tracker_t documents_;
   handlers::agent_presence_t presence_;
   std::shared_ptr<recognition::CPageStateCache> states_;

@@ -22,7 +22,6 @@ class page_feedback_t {
 
   // Shows or hides the icon for the document after a recognition that returned `verdict`.
   void update(nsISupports* active_document, const recognition::page_verdict_t& verdict);
-  void hide() { display_.hide(); }
 
   // Action request 4: the Agent's manifests changed; the active page is recognized anew.
   void on_cache_updated();

@@ -14,7 +14,7 @@ namespace qvext::recognition {
 
 CPageStateCache::CPageStateCache(document_id_source_t ids) : ids_(std::move(ids)) {}
 
-bool CPageStateCache::cached_state(nsISupports* document, page_state_t& state, bool insert) {
+bool CPageStateCache::cached_state(nsISupports* document, page_state_t& state, bool insert, page_verdict_t* stored) {
   QV_SCOPE("CPageStateCache::cached_state");
   const std::uint32_t id = ids_ ? ids_(document, true) : 0;
   if (id == 0) return false;
@@ -22,6 +22,7 @@ bool CPageStateCache::cached_state(nsISupports* document, page_state_t& state, b
   if (insert) {
     // The verdict is worked out outside the lock: it reads only the caller's state.
     entry_t entry{state, verdict_of(state)};
+    if (stored) *stored = entry.verdict;
     std::lock_guard<std::mutex> hold(lock_);
     states_.insert_or_assign(id, std::move(entry));
   } else {

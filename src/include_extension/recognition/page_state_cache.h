@@ -46,10 +46,11 @@ class CPageStateCache final {
  public:
   explicit CPageStateCache(document_id_source_t ids);
 
-  // With insert: stores a copy of `state` under the document's ID, replacing an entry it has.
-  // Without: copies the document's entry into `state` (left untouched when there is none).
-  // False when the document has no ID, or (reading) no entry.
-  bool cached_state(nsISupports* document, page_state_t& state, bool insert);
+  // With insert: stores a copy of `state` under the document's ID, replacing an entry it has,
+  // with its verdict (also copied to `stored`, when given). Without: copies the document's entry
+  // into `state` (left untouched when there is none). False when the document has no ID, or
+  // (reading) no entry.
+  bool cached_state(nsISupports* document, page_state_t& state, bool insert, page_verdict_t* stored = nullptr);
   // Erases the document's entry; true when there was one.
   bool cached_erase(nsISupports* document);
   // Copies the document's verdict into `verdict`; false when it has no ID or no entry. Traced as

@@ -78,7 +78,7 @@ page_recognizer_t::page_recognizer_t(std::shared_ptr<CPageStateCache> cache, rec
   if (!sources_.chooser) sources_.chooser = std::make_shared<no_choice_t>();
 }
 
-bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& state) {
+bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& state, page_verdict_t* stored) {
   QV_SCOPE("QVIntrn::recognizePage");
   nsCOMPtr<nsIDOMDocument> doc = do_QueryInterface(document);
   if (!doc) {
@@ -154,9 +154,8 @@ bool page_recognizer_t::recognize_page(nsISupports* document, page_state_t& stat
   state.summary.passwords = controls.password_field_count();
   state.summary.controls = controls.count();
 
-  if (!cache_->cached_state(document, state, true)) {
+  if (!cache_->cached_state(document, state, true, stored)) {
     QV_TRACE(QV_LEVEL(04) "null cached_insert.");
-    state.summary.flags &= ~std::uint8_t(sf_filled);  // nothing was stored
     return false;
   }
   return !state.recognized.empty();
@@ -171,10 +170,9 @@ page_verdict_t page_recognizer_t::update_page_state(nsISupports* active_document
   }
   cache_->cached_erase(doc);
   page_state_t state;
-  (void)recognize_page(doc, state);
-  // What recognize_page stored, if it stored anything: an early end leaves the state reset or
-  // untouched and stores nothing.
-  return state.summary.flags & sf_filled ? verdict_of(state) : page_verdict_t{};
+  page_verdict_t verdict;  // has_state stays false when nothing is stored
+  (void)recognize_page(doc, state, &verdict);
+  return verdict;
 }
 
 std::optional<manifests::manifest> page_recognizer_t::recognized_manifest(const page_state_t& state) {

@@ -53,10 +53,10 @@ class page_recognizer_t final {
  public:
   page_recognizer_t(std::shared_ptr<CPageStateCache> cache, recognizer_sources_t sources);
 
-  // Recognizes the document into `state` and stores it in the cache; true when at least one
-  // form was recognized. An early end (no document, no address, no manifests, no controls)
-  // stores nothing.
-  bool recognize_page(nsISupports* document, page_state_t& state);
+  // Recognizes the document into `state` and stores it in the cache, its verdict copied to
+  // `stored` when given (left as it was when nothing is stored); true when at least one form was
+  // recognized. An early end (no document, no address, no manifests, no controls) stores nothing.
+  bool recognize_page(nsISupports* document, page_state_t& state, page_verdict_t* stored = nullptr);
 
   // The manifest to fill: none when nothing is recognized; the one recognized manifest; with
   // several, the chooser's pick with its `currentform` set to the chosen form (none when the
